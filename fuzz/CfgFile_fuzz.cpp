@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "CfgFileModel.h"
-#include "FuzzInput.h"
 #include "base/ErrorReporting.h"
 #include "config/CfgFile.h"
+#include "fuzz/CfgFileModel.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

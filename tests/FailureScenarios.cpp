@@ -1,4 +1,4 @@
-#include "FailureScenarios.h"
+#include "testing/FailureScenarios.h"
 
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -184,22 +184,22 @@ const std::vector<FailureScenario>& failureScenarios() {
     static const std::vector<FailureScenario> scenarios = {
         {"no configuration file", "Error opening \"{path}\" file: {error}", "Root.app", true,
          [](const BundleFixture& b) {
-             return started(b,
-                            "Error opening \"" + b.configPath() + "\" file: No such file or directory");
+             return started(
+                 b, "Error opening \"" + b.configPath() + "\" file: No such file or directory");
          }},
         {"configuration is a directory", "Failed to read \"{path}\" file up to the end: {error}",
          "Root.app", true,
          [](const BundleFixture& b) {
              fs::create_directories(b.configPath());
-             return started(b, "Failed to read \"" + b.configPath() +
-                                   "\" file up to the end: Is a directory");
+             return started(
+                 b, "Failed to read \"" + b.configPath() + "\" file up to the end: Is a directory");
          }},
         {"header without ']'", "Error parsing [{path}] file at {line}: Missing ']' character",
          "Root.app", true,
          [](const BundleFixture& b) {
              b.writeConfig("\n; comment\n[Application\napp.mainclass=M\n");
-             return started(b,
-                            "Error parsing [" + b.configPath() + "] file at 3: Missing ']' character");
+             return started(
+                 b, "Error parsing [" + b.configPath() + "] file at 3: Missing ']' character");
          }},
         {"bundle path holding a macro name", "Macro expansion of \"{value}\" does not terminate",
          "$ROOTDIR.app", true,
@@ -211,8 +211,8 @@ const std::vector<FailureScenario>& failureScenarios() {
         {"no runtime library", "Failed to find ZARN in \"{dir}\" directory.", "Root.app", true,
          [](const BundleFixture& b) {
              b.writeConfig("[Application]\n");
-             return started(b, "Failed to find ZARN in \"" + b.defaultRuntimeDir() +
-                                   "\" directory.");
+             return started(b,
+                            "Failed to find ZARN in \"" + b.defaultRuntimeDir() + "\" directory.");
          }},
         {"empty runtime directory", "Failed to find ZARN in \"{dir}\" directory.", "Root.app", true,
          [](const BundleFixture& b) {
@@ -260,8 +260,9 @@ const std::vector<FailureScenario>& failureScenarios() {
              b.writeConfig("[Application]\n");
              b.installRuntime();
              const std::string links = linkWithABackslash(b);
-             return startedAt("lstat(" + links + "/start/r) failed. Error: No such file or directory",
-                              links + "/start\\x", b.tempDir());
+             return startedAt(
+                 "lstat(" + links + "/start/r) failed. Error: No such file or directory",
+                 links + "/start\\x", b.tempDir());
          }},
         {"link the launcher reads as a loop", "More than 40 levels of symbolic links from {path}",
          "Root.app", true,
@@ -276,8 +277,8 @@ const std::vector<FailureScenario>& failureScenarios() {
              return startedAt("More than 40 levels of symbolic links from " + links + "/start\\x",
                               links + "/start\\x", b.tempDir());
          }},
-        {"launch block beyond the memory left", "Failed to create the ZARN launch data",
-         "Root.app", false,
+        {"launch block beyond the memory left", "Failed to create the ZARN launch data", "Root.app",
+         false,
          [](const BundleFixture&) {
              Provoked provoked = insideRunWrapper("Failed to create the ZARN launch data",
                                                   launchUnderAddressSpaceLimit);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
 
 // The failures a user can meet, each with the line it prints: the one table
 // that the launcher's end-to-end test, the checker's test and the catalogue

@@ -6,8 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "BundleFixture.h"
-#include "FailureScenarios.h"
+#include "testing/BundleFixture.h"
+#include "testing/FailureScenarios.h"
 
 namespace {
 
@@ -241,12 +241,13 @@ TEST_F(LauncherTest, RuntimeDirectoryFromTheConfiguration) {
 }
 
 TEST(Launcher, EachFailureShowsItsOneLine) {
-    forEachFailure([](const FailureScenario&, const BundleFixture& bundle, const Provoked& failure) {
-        const ProcessResult result = runProvoked(bundle, failure);
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, failure.line + "\n");
-        EXPECT_EQ(result.out, "");
-    });
+    forEachFailure(
+        [](const FailureScenario&, const BundleFixture& bundle, const Provoked& failure) {
+            const ProcessResult result = runProvoked(bundle, failure);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.err, failure.line + "\n");
+            EXPECT_EQ(result.out, "");
+        });
 }
 
 TEST_F(LauncherTest, RuntimeFailureComesAfterTheRuntimeRan) {

@@ -7,9 +7,9 @@
 
 #include <set>
 
-#include "BundleFixture.h"
-#include "ErrorCatalogue.h"
-#include "FailureScenarios.h"
+#include "testing/BundleFixture.h"
+#include "testing/ErrorCatalogue.h"
+#include "testing/FailureScenarios.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ TEST(ErrorsCatalogue, EveryRowIsPrintedByAScenarioAndOnlyItsOwn) {
     }
     EXPECT_EQ(provoked, rows) << "each row of docs/errors.md needs a scenario in FailureScenarios";
 
-    forEachFailure([](const FailureScenario& scenario, const BundleFixture& bundle,
-                      const Provoked& failure) {
-        const ProcessResult result = runProvoked(bundle, failure);
-        EXPECT_EQ(result.exitStatus, 1) << result.err;
-        const std::string line = failureLine(result.err);
-        EXPECT_EQ(matchingRows(line), std::vector<std::string>{scenario.row}) << line;
-    });
+    forEachFailure(
+        [](const FailureScenario& scenario, const BundleFixture& bundle, const Provoked& failure) {
+            const ProcessResult result = runProvoked(bundle, failure);
+            EXPECT_EQ(result.exitStatus, 1) << result.err;
+            const std::string line = failureLine(result.err);
+            EXPECT_EQ(matchingRows(line), std::vector<std::string>{scenario.row}) << line;
+        });
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "BundleFixture.h"
-#include "FailureScenarios.h"
+#include "testing/BundleFixture.h"
+#include "testing/FailureScenarios.h"
 
 namespace {
 
