@@ -88,21 +88,21 @@ CfgFile::Line classify(std::string_view text, std::uint64_t number) {
 
 // Bounds of one expansion. Passes repeat until one changes nothing, which
 // need not happen: a replacement may hold a name, even its own, as under a
-// bundle directory named after a macro. So, over all the values of one
-// configuration together:
-// - the text held beyond the configuration itself, that is the growth of
-//   the values done plus the texts of the value in progress (the text
-//   before its pass, the pass's current text and the one about to be
-//   built), stays within maxHeldBytes; each size is computed, and checked,
-//   before anything of that size is allocated;
-// - the first two passes of a value scan at most its text and that cap,
-//   once per macro; passes after them happen only when a replacement
-//   brought in a name that the pass could not reach any more, and they
-//   scan at most maxLaterPassBytes together, each macro step counted as at
-//   least minStepBytes so that a cycle of tiny texts ends soon too.
-// A value that would go beyond either fails as not terminating. Real
-// values settle in two passes; a chain of 200 nested macros uses about half
-// of the later passes' allowance.
+// bundle directory named after a macro. Two budgets, shared by all the
+// values of one configuration, make every expansion end:
+// - Memory: the text held beyond the configuration itself stays within
+//   maxHeldBytes. It counts what the values done so far have grown, plus
+//   the value in progress: its text before the pass, the pass's current
+//   text and the one about to be built. Each size is checked before
+//   anything of that size is allocated.
+// - Work: a value's first two passes scan at most its text and that cap,
+//   once per macro. Later passes happen only when a replacement brought in
+//   a name the pass had already gone past; together they scan at most
+//   maxLaterPassBytes, each macro step counted as at least minStepBytes so
+//   that a cycle of tiny texts ends soon too.
+// A value that would exceed either fails as not terminating. Real values
+// settle in two passes; a chain of 200 nested macros uses about half of the
+// later passes' budget.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // A fuzzer meets runaway expansions by the thousand: bounds 1024 times
 // smaller keep each of its runs quick (and its allocations small, which
@@ -117,6 +117,7 @@ constexpr std::size_t minStepBytes = 64;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
+// Reported as a failure of expandMacros, the function its callers see.
 ZeltError<std::runtime_error> notTerminating(const std::string& value) {
     tstrings::any message;
     message << "Macro expansion of \"" << value.substr(0, messageValueBytes)
@@ -194,7 +195,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
 
     // Commits the pending properties: a later occurrence of a section
     // replaces the earlier one whole, but only when it yielded something.
-    const auto purgeSection = [&] {
+    const auto commitSection = [&] {
         if (section == UnknownSection || pending.empty()) {
             return;
         }
@@ -224,7 +225,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
                                                     << number << ": Missing ']' character",
                                     ZELT_SOURCE_POS);
             }
-            purgeSection();
+            commitSection();
             const SectionId* known = findName(SectionName::all, line.name);
             section = known ? *known : UnknownSection;
         } else if (line.kind == Line::Property) {
@@ -237,7 +238,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
             tstrings::any() << "Failed to read \"" << path << "\" file up to the end: " << error,
             ZELT_SOURCE_POS);
     }
-    purgeSection();
+    commitSection();
     return result;
 }
 
