@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 #include "testing/BundleFixture.h"
 #include "testing/FailureScenarios.h"
@@ -14,15 +13,6 @@ namespace {
 using Args = std::vector<std::string>;
 
 const char debugOn[] = "ZELT_DEBUG=true";
-
-Args lines(const std::string& text) {
-    Args result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
 
 class LauncherTest : public testing::Test {
 protected:

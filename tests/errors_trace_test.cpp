@@ -27,15 +27,6 @@ std::string manual(const std::string& name) {
     return text.str();
 }
 
-Lines lines(const std::string& text) {
-    Lines result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
 // The lines of the `nth` block fenced as ```{kind} after `heading`.
 Lines fencedBlock(const std::string& text, const std::string& heading, const std::string& kind,
                   int nth = 0) {
