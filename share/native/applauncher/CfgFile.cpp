@@ -9,54 +9,10 @@
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
 
-namespace SectionName {
-constexpr CfgFile::Id<CfgFile::SectionNameTag> Application("Application");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> TovelOptions("TovelOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> AppVornTovelOptions("AppVornTovelOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> AppVornGenerateCacheTovelOptions(
-    "AppVornGenerateCacheTovelOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> ArgOptions("ArgOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> all[] = {
-    Application, TovelOptions, AppVornTovelOptions, AppVornGenerateCacheTovelOptions, ArgOptions,
-};
-}  // namespace SectionName
-
-namespace PropertyName {
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> version("app.version");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> maintvar("app.maintvar");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainmodule("app.mainmodule");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainclass("app.mainclass");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> classpath("app.classpath");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> modulepath("app.modulepath");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> runtime("app.runtime");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> splash("app.splash");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> memory("app.memory");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> arguments("arguments");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> tovelOptions("tovel-options");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> all[] = {
-    version, maintvar, mainmodule, mainclass, classpath,    modulepath,
-    runtime, splash,   memory,     arguments, tovelOptions,
-};
-}  // namespace PropertyName
-
 namespace {
-
-typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 
 // Outside any recognised section; never a key of a loaded CfgFile.
 constexpr SectionId UnknownSection("");
-
-// The constant whose text is `text`, or null.
-template <class Id, std::size_t N>
-const Id* findName(const Id (&names)[N], std::string_view text) {
-    for (const Id& id : names) {
-        if (text == id.name()) {
-            return &id;
-        }
-    }
-    return nullptr;
-}
 
 // Position of the first "=" without a backslash right before it, or npos.
 std::string_view::size_type nameEnd(std::string_view line) {
@@ -208,7 +164,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
         if (section == UnknownSection) {
             return;
         }
-        if (const PropertyId* property = findName(PropertyName::all, name)) {
+        if (const std::optional<PropertyId> property = findName(PropertyName::all, name)) {
             pending[*property].emplace_back(value);
         }
     };
@@ -226,8 +182,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
                                     ZELT_SOURCE_POS);
             }
             commitSection();
-            const SectionId* known = findName(SectionName::all, line.name);
-            section = known ? *known : UnknownSection;
+            section = findName(SectionName::all, line.name).value_or(UnknownSection);
         } else if (line.kind == Line::Property) {
             addProperty(line.name, line.value);
         }
@@ -245,6 +200,13 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
 const CfgFile::Properties& CfgFile::getProperties(Id<SectionNameTag> section) const {
     const auto found = sections.find(section);
     return found == sections.end() ? empty : found->second;
+}
+
+const CfgFile::Properties::value_type* CfgFile::findProperty(Id<SectionNameTag> section,
+                                                             Id<PropertyNameTag> property) const {
+    const Properties& properties = getProperties(section);
+    const auto found = properties.find(property);
+    return found == properties.end() ? nullptr : &*found;
 }
 
 CfgFile& CfgFile::setPropertyValue(Id<SectionNameTag> section, Id<PropertyNameTag> property,
