@@ -123,8 +123,10 @@ TEST(tstrings, UnsafeFormatGrowsPastTheFirstBuffer) {
 }
 
 TEST(tstrings, UnsafeFormatRejectsNullFormat) {
-    const char* format = nullptr;
-    EXPECT_THROW(tstrings::unsafe_format(format), std::invalid_argument);
+    // Through a pointer, as from code that does not know its format: the
+    // compiler's format check would otherwise refuse the null.
+    std::string (*const format)(const char*, ...) = tstrings::unsafe_format;
+    EXPECT_THROW(format(nullptr), std::invalid_argument);
 }
 
 TEST(tstrings, AnyStreamsPiecesInOrder) {
