@@ -194,6 +194,14 @@ const std::vector<FailureScenario>& failureScenarios() {
              return started(
                  b, "Failed to read \"" + b.configPath() + "\" file up to the end: Is a directory");
          }},
+        {"configuration is a directory beside a runtime",
+         "Failed to read \"{path}\" file up to the end: {error}", "Root.app", true,
+         [](const BundleFixture& b) {
+             fs::create_directories(b.configPath());
+             b.installRuntime();
+             return started(b, "Failed to read \"" + b.configPath() +
+                                   "\" file up to the end: Is a directory");
+         }},
         {"header without ']'", "Error parsing [{path}] file at {line}: Missing ']' character",
          "Root.app", true,
          [](const BundleFixture& b) {
