@@ -90,8 +90,11 @@ void runLauncherSteps() {
     const std::unique_ptr<Zarn> zarn(launcher.createZarnLauncher(expanded));
     report.library = zarn->getLibraryPath();
     report.argv = argumentsAsReceived(zarn->getArguments());
-    report.libraryPathVariable =
-        SysInfo::getEnvVariable(std::nothrow, launcher.getLibPathVarName(), "");
+    // Unset when the launcher leaves it unset, as the runtime would find it.
+    if (SysInfo::isEnvVariableSet(launcher.getLibPathVarName())) {
+        report.libraryPathVariable =
+            SysInfo::getEnvVariable(std::nothrow, launcher.getLibPathVarName(), "");
+    }
     if (!check.load) {
         report.load = CheckReport::Load::Skipped;
         return;
