@@ -452,7 +452,7 @@ TEST(ZeltCheck, BundleDirectoryNeedsExactlyOneExecutable) {
 
     fs::remove(macOS + "/second");
     fs::remove(bundle.launcherPath());
-    const ProcessResult none = runCheck(bundle, {"--json", bundle.root()});
+    const ProcessResult none = runCheck(bundle, {bundle.root()});
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "zelt-check: " + macOS + " holds 0 executable files, not exactly one\n");
@@ -463,10 +463,9 @@ TEST(ZeltCheck, BadUsageGoesToStandardError) {
     const std::string usage = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]\n";
     const Args badCommandLines[] = {
         {},
-        {"--json"},
         {"--verbose", bundle.root()},
         {bundle.root(), "arg"},
-        {bundle.root(), "--json"},
+        {bundle.root(), "arg", "--", "--json"},
     };
     for (const Args& args : badCommandLines) {
         const ProcessResult result = runCheck(bundle, args);
@@ -481,6 +480,208 @@ TEST(ZeltCheck, BadUsageGoesToStandardError) {
     const ProcessResult help = runCheck(bundle, {"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.out, usage);
+}
+
+// Every byte of a text report and of the checker's own lines is printable
+// ASCII, and JSON escapes every control character, C1 ones included: no
+// output of the checker acts on a terminal.
+void expectTerminalSafe(const std::string& output) {
+    for (size_t i = 0; i < output.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(output[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < output.size() &&
+                        static_cast<unsigned char>(output[i + 1]) <= 0x9F;
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F && !c1))
+            << "byte " << i << " of:\n"
+            << output;
+    }
+}
+
+TEST(ZeltCheck, JsonOnEveryExitUnderJson) {
+    const BundleFixture bundle;
+    bundle.writeConfig("[Application]\n");
+    bundle.installRuntime();
+    const std::string usage = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]";
+    const std::string none = bundle.tempDir() + "/None.app";
+    const std::string twoExecutables = bundle.tempDir() + "/Two.app";
+    const std::string twoDir = twoExecutables + "/Contents/MacOS";
+    for (const char* name : {"a", "b"}) {
+        bundle.writeFile(twoDir + "/" + name, "");
+        fs::permissions(twoDir + "/" + name, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--json"}, usage},
+        {{"--json", "--verbose", bundle.root()}, usage},
+        {{"--json", bundle.root(), "arg"}, usage},
+        {{bundle.root(), "--json"}, usage},
+        {{"--no-load", "--json", none}, none + ": no such bundle or launcher"},
+        {{"--json", twoExecutables}, twoDir + " holds 2 executable files, not exactly one: a, b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ProcessResult result = runCheck(bundle, c.args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, (c.message == usage ? "" : "zelt-check: ") + c.message + "\n");
+        const json report = json::parse(result.out);
+        EXPECT_EQ(report.at("status"), 1);
+        EXPECT_EQ(report.at("errors"), json::array({{{"message", c.message}}}));
+        EXPECT_EQ(report.at("warnings"), json::array());
+        for (const char* field :
+             {"config", "runtime_dir", "library", "library_path_variable", "argv", "load"}) {
+            EXPECT_EQ(report.at(field), nullptr) << field;
+        }
+    }
+}
+
+TEST(ZeltCheck, PathsAndNamesReachNoTerminalUnescaped) {
+    const BundleFixture bundle("Home\x1B[2J\n.app");
+    bundle.writeConfig("[Application]\n");
+    bundle.installRuntime();
+    const std::string escapedRoot = bundle.tempDir() + "/Home\\x1B[2J\\x0A.app";
+
+    const ProcessResult report = runCheck(bundle, {bundle.root(), "--",
+                                                   "\xC2\x9B"
+                                                   "1m\x7F"});
+    EXPECT_EQ(report.exitStatus, 0) << report.out;
+    expectTerminalSafe(report.out);
+    EXPECT_NE(report.out.find("config: " + escapedRoot + "/Contents/app/app.cfg\n"),
+              std::string::npos)
+        << report.out;
+    const ProcessResult asJson = runCheck(bundle, {"--json", bundle.root(), "--",
+                                                   "\xC2\x9B"
+                                                   "1m\x7F"});
+    expectTerminalSafe(asJson.out);
+    EXPECT_NE(asJson.out.find(R"("\u009B1m\u007F")"), std::string::npos) << asJson.out;
+    EXPECT_EQ(parseReport(asJson).at("argv").back(),
+              "\xC2\x9B"
+              "1m\x7F");
+
+    // The checker's own lines: a missing bundle, and the names in Contents/MacOS.
+    const std::string missing = bundle.root() + "/\x1B]0;title\x07";
+    const ProcessResult notFound = runCheck(bundle, {missing});
+    expectTerminalSafe(notFound.err);
+    EXPECT_EQ(notFound.err,
+              "zelt-check: " + escapedRoot + "/\\x1B]0;title\\x07: no such bundle or launcher\n");
+    const std::string macOS = bundle.root() + "/Contents/MacOS";
+    bundle.writeFile(macOS + "/new\nline", "");
+    fs::permissions(macOS + "/new\nline", fs::perms::owner_exec, fs::perm_options::add);
+    const ProcessResult two = runCheck(bundle, {bundle.root()});
+    expectTerminalSafe(two.err);
+    EXPECT_EQ(two.err, "zelt-check: " + escapedRoot +
+                           "/Contents/MacOS holds 2 executable files, not exactly one: app, "
+                           "new\\x0Aline\n");
+    const json failed = json::parse(runCheck(bundle, {"--json", bundle.root()}).out);
+    EXPECT_EQ(unescape(failed.at("errors")[0].at("message").get<std::string>()),
+              macOS + " holds 2 executable files, not exactly one: app, new\nline");
+}
+
+TEST(ZeltCheck, WarningsOfOneKindBeyondTheFirstTenAreCounted) {
+    using namespace std::string_literals;
+    const auto repeated = [](const std::string& text, size_t times) {
+        std::string result;
+        for (size_t i = 0; i < times; ++i) {
+            result += text;
+        }
+        return result;
+    };
+    const struct {
+        const char* what;
+        std::string config;
+        std::string counted;  // the warning that counts the rest
+    } cases[] = {
+        {"unknown properties", "[Application]\n" + repeated("app.mainclas=M\n", 25),
+         "15 more warnings about unknown properties are not shown"},
+        {"CR line ends", "[Application]\n" + repeated("app.classpath=a.jar\r\n", 12),
+         "2 more warnings about lines that end with a CR are not shown"},
+        {"unknown sections", repeated("[Aplication]\n", 11),
+         "1 more warning about unknown sections is not shown"},
+        {"values holding a NUL", "[ArgOptions]\n" + repeated("arguments=a\0b\n"s, 30),
+         "20 more warnings about values that hold a NUL byte are not shown"},
+        {"many macro-like words in one value",
+         "[ArgOptions]\narguments=" + repeated("$a", 100000) + "\n",
+         "99990 more warnings about \"$\" words left in values after expansion are not shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle;
+        bundle.writeConfig(c.config);
+        bundle.installRuntime();
+        EXPECT_EQ(bundle.run().exitStatus, 0);
+
+        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
+        EXPECT_EQ(checked.exitStatus, 2);
+        EXPECT_LT(checked.out.size(), 2 * c.config.size() + 4096);
+        const json warnings = parseReport(checked).at("warnings");
+        ASSERT_EQ(warnings.size(), 11u) << warnings.dump();
+        for (size_t i = 0; i < 10; ++i) {
+            EXPECT_GT(warnings[i].at("line"), 0) << warnings[i];
+        }
+        EXPECT_EQ(warnings[10], json({{"message", c.counted}, {"file", bundle.configPath()}}));
+
+        const ProcessResult text = runCheck(bundle, {bundle.root()});
+        EXPECT_NE(
+            text.out.find("\nwarning: " + bundle.configPath() + ": " + c.counted + "\nstatus: 2"),
+            std::string::npos);
+    }
+}
+
+TEST(ZeltCheck, BundlePathHoldingAColonIsWarnedAbout) {
+    for (const std::string name : {"My:Apps/Notes.app", "a::b.app"}) {
+        SCOPED_TRACE(name);
+        const BundleFixture bundle(name);
+        bundle.writeConfig("[Application]\napp.mainclass=M\napp.classpath=$APPDIR/a.jar\n");
+        bundle.installRuntime();
+        // The runtime receives a class path that it splits at the ":".
+        expectCheckMatchesLaunch(bundle, bundle.launcherPath(), {}, {}, {}, 2);
+
+        const json report = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+        EXPECT_EQ(report.at("argv")[1], "-classpath");
+        EXPECT_EQ(report.at("argv")[2], bundle.appDir() + "/a.jar");
+        const std::string message =
+            "the bundle's path holds a \":\", which separates the entries of path lists: the "
+            "runtime's class and module paths split there, and DYLD_LIBRARY_PATH cannot list \"" +
+            bundle.appDir() + "\"";
+        EXPECT_EQ(report.at("warnings"), json::array({{{"message", message}}}));
+        const ProcessResult text = runCheck(bundle, {bundle.root()});
+        EXPECT_EQ(text.exitStatus, 2);
+        EXPECT_NE(text.out.find("\nwarning: " + message + "\n"), std::string::npos) << text.out;
+    }
+}
+
+TEST(ZeltCheck, ValueHoldingANulIsShownAsTheRuntimeReceivesIt) {
+    using namespace std::string_literals;
+    const struct {
+        std::string config;
+        uint64_t line;
+        std::string received;  // the argument as the runtime receives it
+    } cases[] = {
+        {"[ArgOptions]\narguments=be\0fore\narguments=after\n"s, 2, "be"},
+        {"[TovelOptions]\n\ntovel-options=-Xmx1g\0-Xevil\n"s, 3, "-Xmx1g"},
+        {"[Application]\napp.mainclass=Main\0Other\n"s, 2, "Main"},
+        {"[Application]\napp.classpath=$APPDIR/a.jar\0:/evil.jar\n"s, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const BundleFixture bundle;
+        bundle.writeConfig(c.config);
+        bundle.installRuntime();
+        expectCheckMatchesLaunch(bundle, bundle.launcherPath(), {}, {}, {}, 2);
+
+        const json report = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+        const std::string received = c.received.empty() ? bundle.appDir() + "/a.jar" : c.received;
+        const Args argv = unescapedArgv(report);
+        EXPECT_NE(std::find(argv.begin(), argv.end(), received), argv.end())
+            << report.at("argv").dump();
+        ASSERT_EQ(report.at("warnings").size(), 1u) << report.at("warnings").dump();
+        EXPECT_EQ(report.at("warnings")[0].at("line"), c.line);
+        EXPECT_NE(
+            report.at("warnings")[0].at("message").get<std::string>().find("holds a NUL byte"),
+            std::string::npos);
+        const ProcessResult text = runCheck(bundle, {bundle.root()});
+        EXPECT_EQ(text.out.find("\\x00"), std::string::npos) << text.out;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "check/CfgWarnings.h"
 #include "check/CheckedLauncherPath.h"
@@ -33,6 +35,30 @@ public:
     std::string message;
 };
 
+// A ":" separates the entries of the runtime's class and module paths and of
+// the library search path variable, so the bundle directory cannot be an entry.
+std::optional<CheckWarning> pathListWarning(const std::string& appDir,
+                                            const std::string& libPathVarName) {
+    if (appDir.find(FileUtils::pathSeparator) == std::string::npos) {
+        return std::nullopt;
+    }
+    return CheckWarning{
+        "the bundle's path holds a \":\", which separates the entries of path lists: the "
+        "runtime's class and module paths split there, and " +
+            libPathVarName + " cannot list \"" + appDir + "\"",
+        "", 0};
+}
+
+// The runtime reads each argument of the launch block as a zero-terminated text.
+std::vector<std::string> argumentsAsReceived(const std::vector<std::string>& arguments) {
+    std::vector<std::string> received;
+    received.reserve(arguments.size());
+    for (const std::string& argument : arguments) {
+        received.emplace_back(argument.c_str());
+    }
+    return received;
+}
+
 CfgFile loadCfgFile(const std::string& path, CfgWarnings& warnings) {
     return CfgFile::load(path, [&](const CfgFile::Line& line) { warnings.observe(line); });
 }
@@ -43,6 +69,10 @@ void runLauncherSteps() {
     CheckReport& report = check.report;
     const AppLauncher launcher = bundleAppLauncher(SysInfo::getProcessModulePath());
     report.config = launcher.getCfgFilePath();
+    if (auto warning =
+            pathListWarning(FileUtils::dirname(*report.config), launcher.getLibPathVarName())) {
+        report.warnings.push_back(std::move(*warning));
+    }
     check.warnings.emplace(*report.config);
     const CfgFile loaded = loadCfgFile(*report.config, *check.warnings);
     // Checked before the request is built, so that these warnings come even
@@ -53,9 +83,12 @@ void runLauncherSteps() {
 
     const std::unique_ptr<Zarn> zarn(launcher.createZarnLauncher(expanded));
     report.library = zarn->getLibraryPath();
-    report.argv = zarn->getArguments();
-    report.libraryPathVariable =
-        SysInfo::getEnvVariable(std::nothrow, launcher.getLibPathVarName(), "");
+    report.argv = argumentsAsReceived(zarn->getArguments());
+    // Unset when the launcher leaves it unset, as the runtime would find it.
+    if (SysInfo::isEnvVariableSet(launcher.getLibPathVarName())) {
+        report.libraryPathVariable =
+            SysInfo::getEnvVariable(std::nothrow, launcher.getLibPathVarName(), "");
+    }
     if (!check.load) {
         report.load = CheckReport::Load::Skipped;
         return;
@@ -94,7 +127,9 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     SysInfo::argc = 0;
     SysInfo::argv = nullptr;
     if (check.warnings) {
-        check.report.warnings = check.warnings->warnings();
+        const std::vector<CheckWarning> cfgWarnings = check.warnings->warnings();
+        check.report.warnings.insert(check.report.warnings.end(), cfgWarnings.begin(),
+                                     cfgWarnings.end());
     }
     return check.report;
 }

@@ -1,7 +1,9 @@
 #include "check/CfgWarnings.h"
 
 #include <cctype>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/FileUtils.h"
@@ -61,11 +63,12 @@ bool isMacroChar(char c, bool first) {
     return c == '_' || std::isalpha(byte) || (!first && std::isdigit(byte));
 }
 
-// The words that look like a macro: "$", a letter or "_", then letters,
-// digits and "_".
-std::vector<std::string> macroLikeWords(const std::string& value) {
-    std::vector<std::string> words;
-    for (auto pos = value.find('$'); pos != std::string::npos; pos = value.find('$', pos + 1)) {
+// Calls `visit` with each word that looks like a macro: "$", a letter or
+// "_", then letters, digits and "_".
+template <class Visit>
+void forEachMacroLikeWord(std::string_view value, const Visit& visit) {
+    for (auto pos = value.find('$'); pos != std::string_view::npos;
+         pos = value.find('$', pos + 1)) {
         auto end = pos + 1;
         if (end == value.size() || !isMacroChar(value[end], true)) {
             continue;
@@ -73,16 +76,56 @@ std::vector<std::string> macroLikeWords(const std::string& value) {
         while (end < value.size() && isMacroChar(value[end], false)) {
             ++end;
         }
-        words.push_back(value.substr(pos, end - pos));
+        visit(value.substr(pos, end - pos));
     }
-    return words;
 }
+
+// What the warnings of each kind are about, for the line that counts those not shown.
+const char* const kindSubjects[] = {
+    "lines that end with a CR",
+    "unknown sections",
+    "sections given again",
+    "lines before the first section",
+    "unknown properties",
+    "properties where the launcher does not read them",
+    "single-valued properties given again",
+    "values with leading or trailing blanks",
+    "values that hold a NUL byte",
+    "\"$\" words left in values after expansion",
+    "missing splash files",
+    "relative runtime directories",
+};
+static_assert(std::size(kindSubjects) == static_cast<std::size_t>(CfgWarnings::Kind::Count));
 
 }  // namespace
 
+template <class MakeMessage>
+void CfgWarnings::warn(Kind kind, std::uint64_t line, const MakeMessage& makeMessage) {
+    if (++foundOfKind[static_cast<std::size_t>(kind)] <= shownPerKind) {
+        found.push_back(CheckWarning{makeMessage(), path, line});
+    }
+}
+
+std::vector<CheckWarning> CfgWarnings::warnings() const {
+    std::vector<CheckWarning> result = found;
+    for (std::size_t kind = 0; kind < foundOfKind.size(); ++kind) {
+        if (foundOfKind[kind] > shownPerKind) {
+            const std::uint64_t rest = foundOfKind[kind] - shownPerKind;
+            result.push_back(CheckWarning{
+                std::to_string(rest) +
+                    (rest == 1 ? " more warning about " : " more warnings about ") +
+                    kindSubjects[kind] + (rest == 1 ? " is not shown" : " are not shown"),
+                path, 0});
+        }
+    }
+    return result;
+}
+
 void CfgWarnings::observe(const CfgFile::Line& line) {
     if (!line.text.empty() && line.text.back() == '\r') {
-        warn(line.number, "the line ends with a CR, which the launcher keeps as part of the line");
+        warn(Kind::CrLineEnd, line.number, [] {
+            return "the line ends with a CR, which the launcher keeps as part of the line";
+        });
     }
     if (line.kind == CfgFile::Line::Header) {
         observeHeader(line);
@@ -96,22 +139,25 @@ void CfgWarnings::observeHeader(const CfgFile::Line& line) {
     const std::optional<SectionId> known = findName(SectionName::all, line.name);
     if (!known) {
         place = Place::UnknownSection;
-        std::string message = "unknown section [" + std::string(line.name) +
-                              "]: the launcher ignores it and its lines";
-        if (const auto near = nearName(SectionName::all, line.name)) {
-            message += "; did you mean [" + std::string(near->name()) + "]?";
-        }
-        warn(line.number, message);
+        warn(Kind::UnknownSection, line.number, [&] {
+            std::string message = "unknown section [" + std::string(line.name) +
+                                  "]: the launcher ignores it and its lines";
+            if (const auto near = nearName(SectionName::all, line.name)) {
+                message += "; did you mean [" + std::string(near->name()) + "]?";
+            }
+            return message;
+        });
         return;
     }
     place = Place::KnownSection;
     section = *known;
     const auto first = firstHeaderLine.emplace(section, line.number);
     if (!first.second) {
-        warn(line.number, "section [" + std::string(section.name()) +
-                              "] given again (first at line " +
-                              std::to_string(first.first->second) +
-                              "): the later one replaces the earlier whole");
+        warn(Kind::SectionAgain, line.number, [&] {
+            return "section [" + std::string(section.name()) + "] given again (first at line " +
+                   std::to_string(first.first->second) +
+                   "): the later one replaces the earlier whole";
+        });
     }
 }
 
@@ -120,12 +166,12 @@ void CfgWarnings::observeProperty(const CfgFile::Line& line) {
         return;
     }
     if (place == Place::BeforeFirstSection) {
-        const bool byteOrderMark =
-            line.number == 1 && tstrings::startsWith(std::string(line.text), "\xEF\xBB\xBF");
-        warn(line.number, byteOrderMark
-                              ? "the file begins with a byte-order mark: the launcher takes it as "
-                                "part of the first line, which it then ignores"
-                              : "line before the first section: the launcher ignores it");
+        const bool byteOrderMark = line.number == 1 && line.text.substr(0, 3) == "\xEF\xBB\xBF";
+        warn(Kind::BeforeFirstSection, line.number, [&] {
+            return byteOrderMark ? "the file begins with a byte-order mark: the launcher takes it "
+                                   "as part of the first line, which it then ignores"
+                                 : "line before the first section: the launcher ignores it";
+        });
         return;
     }
     if (place == Place::UnknownSection) {
@@ -135,16 +181,18 @@ void CfgWarnings::observeProperty(const CfgFile::Line& line) {
         observeKnownProperty(line, *property);
         return;
     }
-    std::string message = "unknown property \"" + std::string(line.name) + "\"";
-    if (line.name.size() == line.text.size()) {
-        message += " (the line holds no \"=\")";
-    }
-    if (const auto near = nearName(PropertyName::all, line.name)) {
-        message += trimBlanks(line.name) == near->name()
-                       ? std::string(": blanks around \"=\" belong to the name")
-                       : "; did you mean \"" + std::string(near->name()) + "\"?";
-    }
-    warn(line.number, message + "; the launcher ignores the line");
+    warn(Kind::UnknownProperty, line.number, [&] {
+        std::string message = "unknown property \"" + std::string(line.name) + "\"";
+        if (line.name.size() == line.text.size()) {
+            message += " (the line holds no \"=\")";
+        }
+        if (const auto near = nearName(PropertyName::all, line.name)) {
+            message += trimBlanks(line.name) == near->name()
+                           ? std::string(": blanks around \"=\" belong to the name")
+                           : "; did you mean \"" + std::string(near->name()) + "\"?";
+        }
+        return message + "; the launcher ignores the line";
+    });
 }
 
 void CfgWarnings::observeKnownProperty(const CfgFile::Line& line, PropertyId property) {
@@ -152,22 +200,35 @@ void CfgWarnings::observeKnownProperty(const CfgFile::Line& line, PropertyId pro
     lines.push_back(line.number);
     const ConfigRead* read = findRead(section, property);
     if (read == nullptr) {
-        std::string message = "the launcher does not read " + quoted(property) + " in section [" +
-                              section.name() + "]";
-        for (const ConfigRead& elsewhere : ConfigReads::all) {
-            if (elsewhere.property == property) {
-                message += "; it reads it in [" + std::string(elsewhere.section.name()) + "]";
+        warn(Kind::NotRead, line.number, [&] {
+            std::string message = "the launcher does not read " + quoted(property) +
+                                  " in section [" + section.name() + "]";
+            for (const ConfigRead& elsewhere : ConfigReads::all) {
+                if (elsewhere.property == property) {
+                    message += "; it reads it in [" + std::string(elsewhere.section.name()) + "]";
+                }
             }
-        }
-        warn(line.number, message);
+            return message;
+        });
     } else if (!read->everyValue && lines.size() > 1) {
-        warn(line.number, quoted(property) + " given again (first at line " +
-                              std::to_string(lines.front()) + "): only the last value counts");
+        warn(Kind::ValueAgain, line.number, [&] {
+            return quoted(property) + " given again (first at line " +
+                   std::to_string(lines.front()) + "): only the last value counts";
+        });
+    }
+    if (read != nullptr && line.value.find('\0') != std::string_view::npos) {
+        warn(Kind::Nul, line.number, [&] {
+            return "the value of " + quoted(property) +
+                   " holds a NUL byte: the runtime receives an argument only up to it, and a "
+                   "path that holds it names no file";
+        });
     }
     const std::string_view value = withoutCr(line.value);
     if (!value.empty() && (isBlank(value.front()) || isBlank(value.back()))) {
-        warn(line.number, "the value of " + quoted(property) +
-                              " has leading or trailing blanks, which the launcher keeps");
+        warn(Kind::Blanks, line.number, [&] {
+            return "the value of " + quoted(property) +
+                   " has leading or trailing blanks, which the launcher keeps";
+        });
     }
 }
 
@@ -181,13 +242,18 @@ void CfgWarnings::commitSection() {
 void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
     commitSection();
     for (const SectionId& known : SectionName::all) {
-        for (const auto& [property, values] : expandedCfgFile.getProperties(known)) {
+        for (const auto& entry : expandedCfgFile.getProperties(known)) {
+            // A lambda cannot capture a structured binding.
+            const PropertyId& property = entry.first;
+            const std::vector<std::string>& values = entry.second;
             for (std::size_t i = 0; i < values.size(); ++i) {
-                for (const std::string& word : macroLikeWords(values[i])) {
-                    warn(lineOf(known, property, i),
-                         "\"" + word + "\" is left in the value of " + quoted(property) +
-                             " after expansion; the macros are " + macroNames);
-                }
+                const std::uint64_t line = lineOf(known, property, i);
+                forEachMacroLikeWord(values[i], [&](std::string_view word) {
+                    warn(Kind::MacroLeft, line, [&] {
+                        return "\"" + std::string(word) + "\" is left in the value of " +
+                               quoted(property) + " after expansion; the macros are " + macroNames;
+                    });
+                });
             }
         }
     }
@@ -195,17 +261,21 @@ void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
         const std::string path = CfgFile::asString(*splash);
         if (!FileUtils::isFileExists(path)) {
             const ConfigRead& read = ConfigReads::splash;
-            warn(lineOf(read.section, read.property, splash->second.size() - 1),
-                 "Splash property ignored. File \"" + path + "\" not found");
+            warn(Kind::MissingSplash,
+                 lineOf(read.section, read.property, splash->second.size() - 1),
+                 [&] { return "Splash property ignored. File \"" + path + "\" not found"; });
         }
     }
     if (const auto* runtime = ConfigReads::runtimeDir.in(expandedCfgFile)) {
         const std::string dir = CfgFile::asString(*runtime);
         if (dir.empty() || !FileUtils::isDirSeparator(dir[0])) {
             const ConfigRead& read = ConfigReads::runtimeDir;
-            warn(lineOf(read.section, read.property, runtime->second.size() - 1),
-                "relative \"app.runtime\" \"" + dir +
-                    "\": the runtime is looked for from the current directory, not the bundle");
+            warn(Kind::RelativeRuntime,
+                 lineOf(read.section, read.property, runtime->second.size() - 1), [&] {
+                     return "relative \"app.runtime\" \"" + dir +
+                            "\": the runtime is looked for from the current directory, not the "
+                            "bundle";
+                 });
         }
     }
 }
@@ -218,8 +288,4 @@ std::uint64_t CfgWarnings::lineOf(SectionId section, PropertyId property, std::s
     const auto values = lines->second.find(property);
     return values != lines->second.end() && index < values->second.size() ? values->second[index]
                                                                           : 0;
-}
-
-void CfgWarnings::warn(std::uint64_t line, const std::string& message) {
-    found.push_back(CheckWarning{message, path, line});
 }

@@ -1,6 +1,8 @@
 #ifndef ZELT_CHECK_CFGWARNINGS_H
 #define ZELT_CHECK_CFGWARNINGS_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,9 +14,31 @@
 // Finds what the launcher accepts silently in its configuration file but a
 // packager almost never means. It follows the reader line by line, keeping
 // track of which line each stored value came from, then looks at the values
-// as macro expansion leaves them.
+// as macro expansion leaves them. A hostile file could hold millions of
+// warnings, so each kind is shown at most `shownPerKind` times, and one
+// more warning counts the rest.
 class CfgWarnings {
 public:
+    enum class Kind {
+        CrLineEnd,
+        UnknownSection,
+        SectionAgain,
+        BeforeFirstSection,
+        UnknownProperty,
+        NotRead,
+        ValueAgain,
+        Blanks,
+        Nul,
+        MacroLeft,
+        MissingSplash,
+        RelativeRuntime,
+        Count
+    };
+    static constexpr std::size_t shownPerKind = 10;
+    // The most warnings() can hold.
+    static constexpr std::size_t maxWarnings =
+        static_cast<std::size_t>(Kind::Count) * (shownPerKind + 1);
+
     explicit CfgWarnings(const std::string& path) : path(path) {}
 
     // The reader's line observer.
@@ -23,7 +47,8 @@ public:
     // Once the file is read: the expanded values of the same configuration.
     void checkExpanded(const CfgFile& expandedCfgFile);
 
-    const std::vector<CheckWarning>& warnings() const { return found; }
+    // The warnings shown, in the order found, then a count of each kind's rest.
+    std::vector<CheckWarning> warnings() const;
 
 private:
     typedef std::map<PropertyId, std::vector<std::uint64_t>> ValueLines;
@@ -37,7 +62,9 @@ private:
     void commitSection();
     // The line of the value at `index`, or 0 if unknown.
     std::uint64_t lineOf(SectionId section, PropertyId property, std::size_t index) const;
-    void warn(std::uint64_t line, const std::string& message);
+    // Builds the message only when the warning is shown.
+    template <class MakeMessage>
+    void warn(Kind kind, std::uint64_t line, const MakeMessage& makeMessage);
 
     std::string path;
     Place place = Place::BeforeFirstSection;
@@ -46,6 +73,7 @@ private:
     std::map<SectionId, ValueLines> committed;
     std::map<SectionId, std::uint64_t> firstHeaderLine;
     std::vector<CheckWarning> found;
+    std::array<std::uint64_t, static_cast<std::size_t>(Kind::Count)> foundOfKind{};
 };
 
 #endif  // ZELT_CHECK_CFGWARNINGS_H

@@ -35,19 +35,28 @@ const char* statusText(int status) {
     }
 }
 
-// A JSON string of already valid UTF-8.
+// A JSON string. Control characters, C1 ones included, are written as
+// "\u00XX" escapes, so that no byte of the report acts on a terminal.
 std::string jsonString(const std::string& text) {
+    const std::string valid = escapeInvalidUtf8(text);
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(valid[i]); };
     std::string out = "\"";
-    for (const char c : escapeInvalidUtf8(text)) {
-        if (c == '"' || c == '\\') {
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        unsigned code = byte(i);
+        // In valid UTF-8, C2 80 to C2 9F are the C1 controls U+0080 to U+009F.
+        const bool c1 = code == 0xC2 && i + 1 < valid.size() && byte(i + 1) <= 0x9F;
+        if (c1) {
+            code = byte(++i);
+        }
+        if (code == '"' || code == '\\') {
             out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += valid[i];
+        } else if (c1 || code < 0x20 || code == 0x7F) {
             char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(c));
+            std::snprintf(escaped, sizeof(escaped), "\\u%04X", code);
             out += escaped;
         } else {
-            out += c;
+            out += valid[i];
         }
     }
     return out + "\"";

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "check/BundleCheck.h"
+#include "check/ByteEscape.h"
+#include "check/CheckReport.h"
 #include "check/LauncherLocation.h"
 #include "check/ReportWriter.h"
 
 namespace {
 
-const char usage[] = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]\n";
+const char usage[] = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]";
 
 struct Options {
     bool json = false;
@@ -45,24 +47,45 @@ bool parseOptions(int argc, char* argv[], Options& options) {
     return true;
 }
 
+// A tool that reads the JSON report gets one on every exit, also when the
+// rest of the command line is wrong.
+bool asksForJson(int argc, char* argv[]) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The checker cannot do its job: `line` on standard error, and for --json a
+// report whose error is `message`.
+int cannotCheck(bool json, const std::string& message, const std::string& line) {
+    std::cerr << line << "\n";
+    if (json) {
+        CheckReport report;
+        report.errors.push_back(message);
+        writeJsonReport(std::cout, report);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << usage;
+        std::cout << usage << "\n";
         return 0;
     }
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::cerr << usage;
-        return 1;
+        return cannotCheck(asksForJson(argc, argv), usage, usage);
     }
     std::string launcher;
     try {
         launcher = findLauncher(options.bundle);
     } catch (const std::runtime_error& e) {
-        std::cerr << "zelt-check: " << e.what() << "\n";
-        return 1;
+        return cannotCheck(options.json, e.what(), "zelt-check: " + escapeUnprintable(e.what()));
     }
     const CheckReport report = checkLauncher(launcher, options.args, options.load);
     if (options.json) {
