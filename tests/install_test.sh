@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, expects exactly the launcher,
-# the checker and the manual there, assembles a bundle from the installed
-# launcher and the stand-in runtime, and checks it with the installed
-# zelt-check: it must report what the runtime then receives.
-#   install_test.sh CMAKE BUILD_DIR STANDIN_LIBRARY
+# the checker and the manual there, both tools of VERSION, assembles a bundle
+# from the installed launcher and the stand-in runtime, and checks it with
+# the installed zelt-check: it must report what the runtime then receives.
+#   install_test.sh CMAKE BUILD_DIR STANDIN_LIBRARY VERSION
 set -euo pipefail
-cmake=$1 build=$2 standin=$3
+cmake=$1 build=$2 standin=$3 version=$4
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -20,6 +20,8 @@ if [ "$installed" != "$expected" ]; then
 fi
 [ -x "$prefix/bin/applauncher" ] && [ -x "$prefix/bin/zelt-check" ]
 [ -f "$prefix/share/doc/zelt/zelt-check.md" ]
+[ "$("$prefix/bin/zelt-check" --version)" = "zelt-check $version" ]
+grep -qaF "zelt-launcher $version" "$prefix/bin/applauncher"
 
 bundle=$tmp/Hello.app
 mkdir -p "$bundle/Contents/MacOS" "$bundle/Contents/app" \
@@ -37,5 +39,6 @@ sed -n 's/^  \[[0-9]*\] //p' "$tmp/report" > "$tmp/reported"
 sed -n 's/^arg [0-9]* //p' "$tmp/record" > "$tmp/received"
 [ "$(wc -l < "$tmp/received")" -eq 7 ]
 diff "$tmp/reported" "$tmp/received"
+grep -qx "launcher_version: $version" "$tmp/report"
 grep -qx 'status: 0 (the launcher would start the runtime)' "$tmp/report"
 echo "installed launcher and checker agree: $(wc -l < "$tmp/received") arguments"

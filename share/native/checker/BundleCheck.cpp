@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "check/CfgWarnings.h"
 #include "check/CheckedLauncherPath.h"
+#include "check/LauncherVersion.h"
 #include "config/CfgFile.h"
 #include "launch/AppLauncher.h"
 #include "launch/BundleLayout.h"
@@ -91,6 +92,7 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     SysInfo::setEnvVariable("ZELT_DEBUG", "");
 
     Check check{load, CheckReport(), std::nullopt};
+    check.report.launcherVersion = readLauncherVersion(launcherPath);
     currentCheck = &check;
     LastErrorCapture lastError;
     if (app::launch(std::nothrow, runLauncherSteps, &lastError) != 0) {
@@ -99,8 +101,13 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     currentCheck = nullptr;
     SysInfo::argc = 0;
     SysInfo::argv = nullptr;
+    std::vector<CheckWarning>& warnings = check.report.warnings;
     if (check.warnings) {
-        check.report.warnings = check.warnings->warnings();
+        warnings = check.warnings->warnings();
+    }
+    if (const std::optional<CheckWarning> warning =
+            launcherVersionWarning(launcherPath, check.report.launcherVersion)) {
+        warnings.insert(warnings.begin(), *warning);
     }
     return check.report;
 }

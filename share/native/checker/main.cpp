@@ -10,6 +10,7 @@
 #include "check/BundleCheck.h"
 #include "check/LauncherLocation.h"
 #include "check/ReportWriter.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ bool parseOptions(int argc, char* argv[], Options& options) {
 int main(int argc, char* argv[]) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << usage;
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "zelt-check " << zeltVersion << "\n";
         return 0;
     }
     Options options;
