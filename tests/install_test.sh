@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, expects exactly the launcher,
-# the checker and the manual there, assembles a bundle from the installed
-# launcher and the stand-in runtime, and checks it with the installed
-# zelt-check: it must report what the runtime then receives.
-#   install_test.sh CMAKE BUILD_DIR STANDIN_LIBRARY
+# Installs the build into a temporary prefix (with CPACK: packs it and
+# unpacks the archive there), expects exactly the launcher, the checker and
+# the manual there, both tools of VERSION, assembles a bundle from the
+# installed launcher and the stand-in runtime, and checks it with the
+# installed zelt-check: it must report what the runtime then receives.
+#   install_test.sh CMAKE BUILD_DIR STANDIN_LIBRARY VERSION [CPACK]
 set -euo pipefail
-cmake=$1 build=$2 standin=$3
+cmake=$1 build=$2 standin=$3 version=$4 cpack=${5:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+if [ -z "$cpack" ]; then
+    "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+else
+    # One archive named with the version and the platform, holding one
+    # directory of the same name.
+    "$cpack" --config "$build/CPackConfig.cmake" -B "$tmp/package" >/dev/null
+    archives=$(cd "$tmp/package" && ls -- *.tar.gz)
+    name=${archives%.tar.gz}
+    if [[ $archives == *$'\n'* || $name != "zelt-$version-$(uname -s)-"?* ]]; then
+        echo "archives: $archives" >&2
+        exit 1
+    fi
+    [ "$(tar -tzf "$tmp/package/$archives" | cut -d/ -f1 | sort -u)" = "$name" ]
+    mkdir "$prefix"
+    tar -xzf "$tmp/package/$archives" -C "$prefix" --strip-components=1
+fi
 
 installed=$(cd "$prefix" && find . -type f ! -path './share/doc/zelt/*' | sort)
 expected=$'./bin/applauncher\n./bin/zelt-check'
@@ -20,6 +36,8 @@ if [ "$installed" != "$expected" ]; then
 fi
 [ -x "$prefix/bin/applauncher" ] && [ -x "$prefix/bin/zelt-check" ]
 [ -f "$prefix/share/doc/zelt/zelt-check.md" ]
+[ "$("$prefix/bin/zelt-check" --version)" = "zelt-check $version" ]
+grep -qaF "zelt-launcher $version" "$prefix/bin/applauncher"
 
 bundle=$tmp/Hello.app
 mkdir -p "$bundle/Contents/MacOS" "$bundle/Contents/app" \
@@ -37,5 +55,6 @@ sed -n 's/^  \[[0-9]*\] //p' "$tmp/report" > "$tmp/reported"
 sed -n 's/^arg [0-9]* //p' "$tmp/record" > "$tmp/received"
 [ "$(wc -l < "$tmp/received")" -eq 7 ]
 diff "$tmp/reported" "$tmp/received"
+grep -qx "launcher_version: $version" "$tmp/report"
 grep -qx 'status: 0 (the launcher would start the runtime)' "$tmp/report"
 echo "installed launcher and checker agree: $(wc -l < "$tmp/received") arguments"

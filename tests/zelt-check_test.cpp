@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "testing/BundleFixture.h"
 #include "testing/FailureScenarios.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -379,7 +384,8 @@ TEST(ZeltCheck, TextReportShowsEachFieldAndEscapesBytes) {
     EXPECT_EQ(checked.exitStatus, 2);
     EXPECT_EQ(checked.err, "");
     EXPECT_EQ(checked.out,
-              "config: " + bundle.configPath() + "\n" +
+              "launcher_version: " + std::string(zeltVersion) + "\n" +
+                  "config: " + bundle.configPath() + "\n" +
                   "runtime_dir: " + bundle.defaultRuntimeDir() + "\n" + "library: " + lib + "\n" +
                   "library_path_variable: " + bundle.appDir() + "\n" + "argv: 5\n" + "  [0] " +
                   bundle.launcherPath() + "\n" + "  [1] -Dzelt.app-path=" + bundle.launcherPath() +
@@ -428,6 +434,73 @@ TEST(ZeltCheck, NoLoadSkipsALibraryThatDoesNotLoad) {
     const json failed = parseReport(runCheck(bundle, {"--json", bundle.root()}));
     EXPECT_EQ(failed.at("status"), 1);
     EXPECT_EQ(failed.at("load"), nullptr);
+}
+
+// Replaces every occurrence of `from` in the file at `path` by `to`, of the
+// same length. (Debug information may hold a copy of a constant.)
+void replaceInFile(const std::string& path, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    for (; at != std::string::npos; at = bytes.find(from, at + to.size())) {
+        bytes.replace(at, from.size(), to);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(ZeltCheck, ReportsTheLaunchersVersionFromItsFile) {
+    const std::string own = zeltVersion;
+    const std::string prefix = ZELT_LAUNCHER_VERSION_PREFIX;
+    const std::string ownText = prefix + own + '\0';
+    std::string older = own;
+    std::replace_if(older.begin(), older.end(), ::isdigit, '0');
+    ASSERT_NE(older, own);
+    const struct {
+        const char* what;
+        std::string text;  // in place of this build's version text
+        std::optional<std::string> version;
+    } cases[] = {
+        {"this build's launcher", ownText, own},
+        {"an older launcher", prefix + older + '\0', older},
+        {"a launcher that names no version", std::string(ownText.size(), '\0'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle;
+        bundle.writeConfig("[Application]\n");
+        bundle.installRuntime();
+        replaceInFile(bundle.launcherPath(), ownText, c.text);
+        // Still a launcher, whatever it says of its version.
+        ASSERT_EQ(bundle.run().exitStatus, 0);
+
+        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
+        const json report = parseReport(checked);
+        const int status = c.version == own ? 0 : 2;
+        EXPECT_EQ(checked.exitStatus, status);
+        EXPECT_EQ(report.at("launcher_version"),
+                  c.version ? json(*c.version) : json(nullptr));
+        if (status == 2) {
+            ASSERT_EQ(report.at("warnings").size(), 1u);
+            const json& warning = report.at("warnings")[0];
+            EXPECT_EQ(warning.at("file"), bundle.launcherPath());
+            EXPECT_NE(warning.at("message").get<std::string>().find(
+                          "this report is what launcher " + own + " would do"),
+                      std::string::npos);
+        }
+        // A line of its own, left out when the file names no version.
+        const std::string text = runCheck(bundle, {bundle.root()}).out;
+        const std::string firstLine = c.version ? "launcher_version: " + *c.version + "\n"
+                                                : "config: " + bundle.configPath() + "\n";
+        EXPECT_EQ(text.rfind(firstLine, 0), 0u) << text;
+    }
+
+    const ProcessResult version = runCheck(BundleFixture(), {"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "zelt-check " + own + "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST(ZeltCheck, BundleDirectoryNeedsExactlyOneExecutable) {

@@ -7,8 +7,16 @@
 #include "launch/ZarnLauncher.h"
 #include "launch/app.h"
 #include "platform/SysInfo.h"
+#include "version/Version.h"
 
 namespace {
+
+// The launcher's version in its own file, where zelt-check and a packager's
+// tools read it without running the launcher. Nothing refers to it: `used`
+// keeps the compiler from dropping it, `retain` the linker's garbage
+// collection of sections. A constant, it costs nothing at start-up.
+[[gnu::used, gnu::retain]] const char launcherVersion[] =
+    ZELT_LAUNCHER_VERSION_PREFIX ZELT_VERSION;
 
 // Set once the request exists; a later entry into main() relaunches it.
 Zarn* zarnLauncher;

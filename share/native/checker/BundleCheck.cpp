@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "check/CfgWarnings.h"
 #include "check/CheckedLauncherPath.h"
+#include "check/LauncherVersion.h"
 #include "config/CfgFile.h"
 #include "launch/AppLauncher.h"
 #include "launch/BundleLayout.h"
@@ -118,6 +119,7 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     SysInfo::setEnvVariable("ZELT_DEBUG", "");
 
     Check check{load, CheckReport(), std::nullopt};
+    check.report.launcherVersion = readLauncherVersion(launcherPath);
     currentCheck = &check;
     LastErrorCapture lastError;
     if (app::launch(std::nothrow, runLauncherSteps, &lastError) != 0) {
@@ -126,10 +128,14 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     currentCheck = nullptr;
     SysInfo::argc = 0;
     SysInfo::argv = nullptr;
+    std::vector<CheckWarning>& warnings = check.report.warnings;
     if (check.warnings) {
         const std::vector<CheckWarning> cfgWarnings = check.warnings->warnings();
-        check.report.warnings.insert(check.report.warnings.end(), cfgWarnings.begin(),
-                                     cfgWarnings.end());
+        warnings.insert(warnings.end(), cfgWarnings.begin(), cfgWarnings.end());
+    }
+    if (const std::optional<CheckWarning> warning =
+            launcherVersionWarning(launcherPath, check.report.launcherVersion)) {
+        warnings.insert(warnings.begin(), *warning);
     }
     return check.report;
 }

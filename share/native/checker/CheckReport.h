@@ -18,6 +18,7 @@ struct CheckWarning {
 struct CheckReport {
     enum class Load { NotReached, Skipped, Loaded };
 
+    std::optional<std::string> launcherVersion;  // empty when the launcher file names none
     std::optional<std::string> config;
     std::optional<std::string> runtimeDir;
     std::optional<std::string> library;

@@ -88,6 +88,7 @@ std::string jsonWarning(const CheckWarning& warning) {
 }  // namespace
 
 void writeTextReport(std::ostream& out, const CheckReport& report) {
+    writeTextField(out, "launcher_version", report.launcherVersion);
     writeTextField(out, "config", report.config);
     writeTextField(out, "runtime_dir", report.runtimeDir);
     writeTextField(out, "library", report.library);
@@ -121,7 +122,8 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
 
 void writeJsonReport(std::ostream& out, const CheckReport& report) {
     const char* load = loadText(report.load);
-    out << "{\"config\":" << jsonValue(report.config)
+    out << "{\"launcher_version\":" << jsonValue(report.launcherVersion)
+        << ",\"config\":" << jsonValue(report.config)
         << ",\"runtime_dir\":" << jsonValue(report.runtimeDir)
         << ",\"library\":" << jsonValue(report.library)
         << ",\"library_path_variable\":" << jsonValue(report.libraryPathVariable)

@@ -12,6 +12,7 @@
 #include "check/CheckReport.h"
 #include "check/LauncherLocation.h"
 #include "check/ReportWriter.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -75,6 +76,10 @@ int cannotCheck(bool json, const std::string& message, const std::string& line) 
 int main(int argc, char* argv[]) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::cout << usage << "\n";
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "zelt-check " << zeltVersion << "\n";
         return 0;
     }
     Options options;
