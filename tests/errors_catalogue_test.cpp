@@ -3,6 +3,8 @@
 // catalogue (checked by BundleFixture::run), and every row of the catalogue
 // is printed by one of the failures below.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -73,6 +75,18 @@ const Scenario scenarios[] = {
     {"Failed to read \"{path}\" file up to the end: {error}", "configuration is a directory",
      [](const BundleFixture& bundle) {
          std::filesystem::create_directories(bundle.configPath());
+         return failureLineOf(bundle.run());
+     }},
+    {"Launcher config file \"{path}\" is not a regular file", "configuration is a FIFO",
+     [](const BundleFixture& bundle) {
+         EXPECT_EQ(mkfifo(bundle.configPath().c_str(), 0644), 0);
+         return failureLineOf(bundle.run());
+     }},
+    {"Launcher config file \"{path}\" is larger than 67108864 bytes",
+     "configuration of 64 MiB and one byte",
+     [](const BundleFixture& bundle) {
+         bundle.writeFile(bundle.configPath(), "");
+         std::filesystem::resize_file(bundle.configPath(), (std::uintmax_t(64) << 20) + 1);
          return failureLineOf(bundle.run());
      }},
     {"Macro expansion of \"{value}\" does not terminate", "bundle path holding a macro name",

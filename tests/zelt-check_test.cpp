@@ -254,6 +254,10 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
         {"no configuration file", [](const BundleFixture&) {}},
         {"configuration is a directory",
          [](const BundleFixture& b) { fs::create_directories(b.configPath()); }},
+        {"configuration is a FIFO without a writer",
+         [](const BundleFixture& b) { ASSERT_EQ(mkfifo(b.configPath().c_str(), 0644), 0); }},
+        {"configuration is a link to /dev/zero",
+         [](const BundleFixture& b) { fs::create_symlink("/dev/zero", b.configPath()); }},
         {"header without ']'",
          [](const BundleFixture& b) { b.writeConfig("\n; comment\n[Application\n"); }},
         {"macro expansion that does not end",
@@ -301,6 +305,27 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
             }
         }
     }
+}
+
+// A launcher two levels below "/" in a usual temporary directory, checked
+// from a directory that holds a complete bundle's Contents: as the launcher,
+// the checker looks for its configuration under "/", not there.
+TEST(ZeltCheck, ShallowInstallFailsLikeTheLauncherWhereverItIsChecked) {
+    const BundleFixture bundle;
+    const std::string launcher = bundle.tempDir() + "/app";
+    fs::copy_file(bundle.launcherPath(), launcher);
+    const std::string workingDir = bundle.tempDir() + "/work";
+    bundle.writeFile(workingDir + "/Contents/app/app.cfg", "[Application]\n");
+    bundle.installRuntime(BundleFixture::RuntimeLib::Lib, workingDir + "/Contents/runtime");
+
+    const std::string message =
+        launcherFailure(runProcess(launcher, {launcher}, bundle.environment({}), workingDir));
+    const ProcessResult checked = runCheck(bundle, {"--json", launcher}, {}, workingDir);
+    const json report = parseReport(checked);
+
+    EXPECT_EQ(checked.exitStatus, 1);
+    EXPECT_EQ(report.at("errors"), json::array({{{"message", message}}}));
+    EXPECT_EQ(report.at("config").get<std::string>().front(), '/');
 }
 
 TEST(ZeltCheck, RelativeStartFromADirectoryTooLongToNameFailsLikeTheLauncher) {

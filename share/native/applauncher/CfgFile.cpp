@@ -1,7 +1,9 @@
 #include "config/CfgFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <istream>
 #include <string_view>
@@ -90,11 +92,12 @@ CfgFile::Line classify(std::string_view text, std::uint64_t number) {
 // need not happen: a replacement may hold a name, even its own, as under a
 // bundle directory named after a macro. So, over all the values of one
 // configuration together:
-// - the text held beyond the configuration itself, that is the growth of
-//   the values done plus the texts of the value in progress (the text
-//   before its pass, the pass's current text and the one about to be
-//   built), stays within maxHeldBytes; each size is computed, and checked,
-//   before anything of that size is allocated;
+// - expansion holds at most maxHeldBytes of text beyond the configuration
+//   itself: what the values done have grown, plus the texts it made of the
+//   value in progress (the text before its pass unless that is the value
+//   itself, the pass's current text and the one about to be built); each
+//   size is computed, and checked, before anything of that size is
+//   allocated;
 // - the first two passes of a value scan at most its text and that cap,
 //   once per macro; passes after them happen only when a replacement
 //   brought in a name that the pass could not reach any more, and they
@@ -114,6 +117,9 @@ constexpr std::size_t boundDivisor = 1;
 constexpr std::size_t maxHeldBytes = (std::size_t(64) << 20) / boundDivisor;
 constexpr std::size_t maxLaterPassBytes = (std::size_t(16) << 20) / boundDivisor;
 constexpr std::size_t minStepBytes = 64;
+// A configuration is a few kilobytes; this leaves room for a million
+// options and values of megabytes.
+constexpr std::uint64_t maxCfgFileBytes = std::uint64_t(64) << 20;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
@@ -156,7 +162,8 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
             if (count == 0) {
                 continue;
             }
-            const std::size_t held = use.grown + before->size() + (replaced ? next.size() : 0);
+            const std::size_t made = before == &value ? 0 : before->size();
+            const std::size_t held = use.grown + made + (replaced ? next.size() : 0);
             const std::size_t kept = current.size() - count * macro.name.size();
             if (held + kept > maxHeldBytes ||
                 count > (maxHeldBytes - held - kept) /
@@ -175,16 +182,50 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
     }
 }
 
+ZeltError<std::runtime_error> readError(const std::string& path, const std::string& error) {
+    return makeException(tstrings::any()
+                             << "Failed to read \"" << path << "\" file up to the end: " << error,
+                         SourceCodePos(__FILE__, "load", __LINE__));
+}
+
+// Checked before the file is opened, since opening a FIFO waits for a
+// writer, and a device such as /dev/zero is an endless line.
+void checkCfgFile(const std::string& path) {
+    const FileUtils::FileStatus status = FileUtils::fileStatus(path);
+    switch (status.kind) {
+        case FileUtils::FileStatus::Missing:
+            throw makeException(tstrings::any()
+                                    << "Error opening \"" << path << "\" file: " << status.error,
+                                SourceCodePos(__FILE__, "load", __LINE__));
+        case FileUtils::FileStatus::Directory:
+            // As reading it would say, whatever the stream library.
+            throw readError(path, std::strerror(EISDIR));
+        case FileUtils::FileStatus::Other:
+            throw makeException(
+                tstrings::any() << "Launcher config file \"" << path << "\" is not a regular file",
+                SourceCodePos(__FILE__, "load", __LINE__));
+        case FileUtils::FileStatus::Regular:
+            if (status.size > maxCfgFileBytes) {
+                throw makeException(tstrings::any()
+                                        << "Launcher config file \"" << path << "\" is larger than "
+                                        << maxCfgFileBytes << " bytes",
+                                    SourceCodePos(__FILE__, "load", __LINE__));
+            }
+            return;
+    }
+}
+
 }  // namespace
 
-CfgFile CfgFile::load(const std::string& path) {
+CfgFile CfgFile::load(const std::string& path, const LineObserver& observer) {
+    checkCfgFile(path);
     std::ifstream input(path);
     if (!input.good()) {
         const std::string error = lastCRTError();
         throw makeException(tstrings::any() << "Error opening \"" << path << "\" file: " << error,
                             ZELT_SOURCE_POS);
     }
-    return load(input, path);
+    return load(input, path, observer);
 }
 
 CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineObserver& observer) {
@@ -232,10 +273,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
         }
     }
     if (!input.eof()) {
-        const std::string error = lastCRTError();
-        throw makeException(
-            tstrings::any() << "Failed to read \"" << path << "\" file up to the end: " << error,
-            ZELT_SOURCE_POS);
+        throw readError(path, lastCRTError());
     }
     purgeSection();
     return result;

@@ -1,6 +1,5 @@
 #include "check/BundleCheck.h"
 
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -34,15 +33,6 @@ public:
     std::string message;
 };
 
-CfgFile loadCfgFile(const std::string& path, CfgWarnings& warnings) {
-    std::ifstream input(path);
-    if (!input.good()) {
-        // Fails again, with the reader's own message.
-        return CfgFile::load(path);
-    }
-    return CfgFile::load(input, path, [&](const CfgFile::Line& line) { warnings.observe(line); });
-}
-
 // The launcher's initialisation and launch, less the start of the runtime.
 void runLauncherSteps() {
     Check& check = *currentCheck;
@@ -50,7 +40,8 @@ void runLauncherSteps() {
     const AppLauncher launcher = bundleAppLauncher(SysInfo::getProcessModulePath());
     report.config = launcher.getCfgFilePath();
     check.warnings.emplace(*report.config);
-    const CfgFile loaded = loadCfgFile(*report.config, *check.warnings);
+    const CfgFile loaded = CfgFile::load(
+        *report.config, [&](const CfgFile::Line& line) { check.warnings->observe(line); });
     // Checked before the request is built, so that these warnings come even
     // when that fails.
     const CfgFile expanded = launcher.expandCfgFile(loaded);
