@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,21 @@ TEST_F(FileSystemTest, FileStatusTellsTheKindWithoutOpening) {
     }
     EXPECT_FALSE(FileUtils::isFileExists(std::string("file\0/x", 7)));
     EXPECT_FALSE(FileUtils::isFileExists(std::string("dir\0", 4)));
+    EXPECT_FALSE(FileUtils::isDirectory(std::string("dir\0", 4)));
+}
+
+TEST_F(FileSystemTest, IsDirectoryFollowsLinks) {
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    ASSERT_EQ(close(creat("file", 0644)), 0);
+    ASSERT_EQ(symlink("dir", "dirlink"), 0);
+    ASSERT_EQ(symlink("file", "filelink"), 0);
+    EXPECT_TRUE(FileUtils::isDirectory("dir"));
+    EXPECT_TRUE(FileUtils::isDirectory(dir.path("dirlink")));
+    EXPECT_TRUE(FileUtils::isDirectory("/"));
+    EXPECT_FALSE(FileUtils::isDirectory("file"));
+    EXPECT_FALSE(FileUtils::isDirectory("filelink"));
+    EXPECT_FALSE(FileUtils::isDirectory("missing"));
+    EXPECT_FALSE(FileUtils::isDirectory(""));
 }
 
 TEST_F(FileSystemTest, ToAbsolutePath) {

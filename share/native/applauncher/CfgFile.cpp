@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <istream>
 #include <string_view>
@@ -123,6 +122,13 @@ constexpr std::uint64_t maxCfgFileBytes = std::uint64_t(64) << 20;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
+ZeltError<std::runtime_error> readError(const std::string& path) {
+    const std::string error = lastCRTError();
+    return makeException(
+        tstrings::any() << "Failed to read \"" << path << "\" file up to the end: " << error,
+        SourceCodePos(__FILE__, "load", __LINE__));
+}
+
 ZeltError<std::runtime_error> notTerminating(const std::string& value) {
     tstrings::any message;
     message << "Macro expansion of \"" << value.substr(0, messageValueBytes)
@@ -182,12 +188,6 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
     }
 }
 
-ZeltError<std::runtime_error> readError(const std::string& path, const std::string& error) {
-    return makeException(tstrings::any()
-                             << "Failed to read \"" << path << "\" file up to the end: " << error,
-                         SourceCodePos(__FILE__, "load", __LINE__));
-}
-
 // Checked before the file is opened, since opening a FIFO waits for a
 // writer, and a device such as /dev/zero is an endless line.
 void checkCfgFile(const std::string& path) {
@@ -198,8 +198,8 @@ void checkCfgFile(const std::string& path) {
                                     << "Error opening \"" << path << "\" file: " << status.error,
                                 SourceCodePos(__FILE__, "load", __LINE__));
         case FileUtils::FileStatus::Directory:
-            // As reading it would say, whatever the stream library.
-            throw readError(path, std::strerror(EISDIR));
+            // Opens without waiting, and fails to be read with its own line.
+            return;
         case FileUtils::FileStatus::Other:
             throw makeException(
                 tstrings::any() << "Launcher config file \"" << path << "\" is not a regular file",
@@ -224,6 +224,13 @@ CfgFile CfgFile::load(const std::string& path, const LineObserver& observer) {
         const std::string error = lastCRTError();
         throw makeException(tstrings::any() << "Error opening \"" << path << "\" file: " << error,
                             ZELT_SOURCE_POS);
+    }
+    // A directory opens as a stream everywhere, but only some standard
+    // libraries fail to read it; libc++ reads it as an empty file. So it
+    // fails here with the error the system gives for reading a directory.
+    if (FileUtils::isDirectory(path)) {
+        errno = EISDIR;
+        throw readError(path);
     }
     return load(input, path, observer);
 }
@@ -273,7 +280,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
         }
     }
     if (!input.eof()) {
-        throw readError(path, lastCRTError());
+        throw readError(path);
     }
     purgeSection();
     return result;

@@ -33,6 +33,10 @@ public:
     std::string message;
 };
 
+CfgFile loadCfgFile(const std::string& path, CfgWarnings& warnings) {
+    return CfgFile::load(path, [&](const CfgFile::Line& line) { warnings.observe(line); });
+}
+
 // The launcher's initialisation and launch, less the start of the runtime.
 void runLauncherSteps() {
     Check& check = *currentCheck;
@@ -40,8 +44,7 @@ void runLauncherSteps() {
     const AppLauncher launcher = bundleAppLauncher(SysInfo::getProcessModulePath());
     report.config = launcher.getCfgFilePath();
     check.warnings.emplace(*report.config);
-    const CfgFile loaded = CfgFile::load(
-        *report.config, [&](const CfgFile::Line& line) { check.warnings->observe(line); });
+    const CfgFile loaded = loadCfgFile(*report.config, *check.warnings);
     // Checked before the request is built, so that these warnings come even
     // when that fails.
     const CfgFile expanded = launcher.expandCfgFile(loaded);

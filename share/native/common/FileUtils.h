@@ -26,10 +26,12 @@ std::string replaceSuffix(const std::string& path, const std::string& newSuffix)
 extern const char pathSeparator;
 std::string stripExeSuffix(const std::string& path);
 
-// Asking the file system: whether anything is there (links followed), and a
-// relative path made absolute against the current directory. A path holding
-// a NUL names nothing: the system would see only the text before it.
+// Asking the file system: whether anything is there, whether it is a
+// directory (links followed), and a relative path made absolute against the
+// current directory. A path holding a NUL names nothing: the system would
+// see only the text before it.
 bool isFileExists(const std::string& path);
+bool isDirectory(const std::string& path);
 std::string toAbsolutePath(const std::string& path);
 
 // What is at `path`, links followed, found without opening it.

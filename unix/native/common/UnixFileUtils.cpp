@@ -52,6 +52,11 @@ FileStatus fileStatus(const std::string& path) {
     return {S_ISDIR(status.st_mode) ? FileStatus::Directory : FileStatus::Other, 0, {}};
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat status;
+    return !holdsNul(path) && ::stat(path.c_str(), &status) != -1 && S_ISDIR(status.st_mode);
+}
+
 std::string toAbsolutePath(const std::string& path) {
     if (!path.empty() && isDirSeparator(path[0])) {
         return path;
