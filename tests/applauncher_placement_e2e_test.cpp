@@ -1,19 +1,15 @@
-// The real launcher where it is put by hand or by accident: close under the
-// file system's root, under a folder whose name holds the path separator,
-// beside a configuration that is no regular file, with a value that holds a
-// NUL, and under a runtime that hands its exported functions null pointers.
-
-#include <sys/stat.h>
+// The real launcher where it is put by hand or by accident: under a folder
+// whose name holds the path separator, with a value that holds a NUL, and
+// under a runtime that hands its exported functions null pointers. Its
+// failures in such places are among the failure scenarios.
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
 
 namespace {
 
@@ -21,33 +17,6 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 const char debugOn[] = "ZELT_DEBUG=true";
-
-void expectFailure(const ProcessResult& result, const std::string& message) {
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, message + "\n");
-}
-
-// A launcher copied to {tempDir}/app, two levels below "/" in a usual
-// temporary directory, started from a directory that holds a complete
-// bundle's Contents: that bundle must not be the one it launches.
-TEST(LauncherPlacement, ShallowInstallNeverReadsTheCurrentDirectory) {
-    const BundleFixture bundle;
-    const std::string launcher = bundle.tempDir() + "/app";
-    fs::copy_file(bundle.launcherPath(), launcher);
-    const std::string workingDir = bundle.tempDir() + "/work";
-    bundle.writeFile(workingDir + "/Contents/app/app.cfg", "[Application]\n");
-    bundle.installRuntime(BundleFixture::RuntimeLib::Lib, workingDir + "/Contents/runtime");
-    // Its third parent, or "/" once the walk reaches the top.
-    const fs::path root = fs::path(bundle.tempDir()).parent_path().parent_path();
-    const std::string config =
-        (root == "/" ? std::string() : root.string()) + "/Contents/app/app.cfg";
-
-    const ProcessResult result =
-        runProcess(launcher, {launcher}, bundle.environment({}), workingDir);
-
-    expectFailure(result, "Error opening \"" + config + "\" file: No such file or directory");
-    EXPECT_TRUE(bundle.record().calls.empty());
-}
 
 // The library search path gains the application directory only as one
 // absolute entry; a directory that cannot be one leaves it as it is.
@@ -87,54 +56,18 @@ TEST(LauncherPlacement, LibrarySearchPathUnderAFolderHoldingTheSeparator) {
 }
 
 // Through the system, a path holding a NUL would be the text before it: a
-// file the value does not name.
-TEST(LauncherPlacement, AValueHoldingANulNamesNoFile) {
+// file the value does not name. (As the runtime directory, see the failure
+// scenarios.)
+TEST(LauncherPlacement, ASplashHoldingANulNamesNoFile) {
     const BundleFixture bundle;
     bundle.installRuntime();
-    bundle.installRuntime(BundleFixture::RuntimeLib::Lib, bundle.root() + "/other");
     bundle.writeFile(bundle.appDir() + "/splash.png", "");
-    const std::string nulRest = std::string(1, '\0') + "/rest";
-
-    bundle.writeConfig("[Application]\napp.runtime=$ROOTDIR/other" + nulRest + "\n");
-    expectFailure(bundle.run(),
-                  "Failed to find ZARN in \"" + bundle.root() + "/other\\0/rest" + "\" directory.");
-    EXPECT_TRUE(bundle.record().calls.empty());
-
-    bundle.writeConfig("[Application]\napp.splash=$APPDIR/splash.png" + nulRest + "\n");
+    bundle.writeConfig("[Application]\napp.splash=$APPDIR/splash.png" + std::string(1, '\0') +
+                       "/rest\n");
     const ProcessResult result = bundle.run();
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(bundle.record().calls.at(0).args,
               (Args{bundle.launcherPath(), "-Dzelt.app-path=" + bundle.launcherPath()}));
-}
-
-// Neither waits for a writer nor reads without end: each fails at once.
-TEST(LauncherPlacement, ConfigurationThatIsNoRegularFileFailsAtOnce) {
-    const struct {
-        const char* what;
-        void (*make)(const std::string& path);
-        const char* says;
-    } cases[] = {
-        {"FIFO without a writer",
-         [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
-         "is not a regular file"},
-        {"link to /dev/zero",
-         [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
-         "is not a regular file"},
-        {"64 MiB and one byte",
-         [](const std::string& path) {
-             std::ofstream(path).close();
-             fs::resize_file(path, (std::uintmax_t(64) << 20) + 1);
-         },
-         "is larger than 67108864 bytes"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const BundleFixture bundle;
-        bundle.installRuntime();
-        c.make(bundle.configPath());
-        expectFailure(bundle.run(),
-                      "Launcher config file \"" + bundle.configPath() + "\" " + c.says);
-    }
 }
 
 // A runtime that hands the launcher's exported functions null pointers gets
