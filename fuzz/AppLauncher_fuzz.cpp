@@ -1,11 +1,16 @@
 // The launch pipeline in one process, without starting a runtime: a
-// configuration, command-line arguments and a library search path go
-// through the application launcher's request building into the launch
-// block, which is decoded again and compared with the request byte for
-// byte. The input is two header lines, then the configuration:
+// configuration, command-line arguments, a library search path and the
+// bundle's place go through the application launcher's request building
+// into the launch block, which is decoded again and compared with the
+// request byte for byte. The library search path is held against a model
+// of its rule, for a first and a nested launch. The input is three header
+// lines, then the configuration:
 //   1. DYLD_LIBRARY_PATH: each of the first four bytes picks an entry;
 //      an empty line leaves it unset;
-//   2. the command-line arguments, separated by TAB; an empty line: none.
+//   2. the command-line arguments, separated by TAB; an empty line: none;
+//   3. the launcher's directory, "/" put in front when it lacks one and
+//      TAB standing for a newline, at most 256 bytes; an empty line: the
+//      temporary bundle, which holds a runtime library.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +22,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/ErrorReporting.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "config/CfgFile.h"
 #include "fuzz/FuzzInput.h"
@@ -45,7 +52,6 @@ void check(bool holds) {
 struct Bundle {
     std::string dir;
     std::string root;
-    std::string appDir;
     std::unique_ptr<AppLauncher> launcher;
 };
 
@@ -55,34 +61,65 @@ void removeBundle() {
     std::filesystem::remove_all(bundle.dir);
 }
 
-// The variable as the launcher must leave it: the application directory
-// appended unless an entry already names it, and alone instead of empty.
-std::string expectedLibPath(const std::string& before) {
-    for (const std::string& entry : splitAt(before, ':')) {
-        if (entry == bundle.appDir) {
-            return before;
-        }
+std::optional<std::string> libPathValue() {
+    const char* value = std::getenv(libPathVar);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+bool holds(const std::vector<std::string>& entries, const std::string& entry) {
+    return std::find(entries.begin(), entries.end(), entry) != entries.end();
+}
+
+// The library search path rule: the application directory is appended as
+// one more entry unless an entry names it already, and alone instead of
+// after an empty value; a directory that cannot be one absolute entry
+// leaves the variable as it was, unset included.
+void checkLibPath(const std::optional<std::string>& before, const std::string& appDir) {
+    const std::optional<std::string> after = libPathValue();
+    const std::vector<std::string> entries =
+        before ? splitAt(*before, ':') : std::vector<std::string>();
+    const bool listable = !appDir.empty() && appDir[0] == '/' &&
+                          appDir.find_first_of(std::string(":\0", 2)) == std::string::npos;
+    if (!listable || (before && holds(entries, appDir))) {
+        check(after == before);
+        return;
     }
-    return before.empty() ? bundle.appDir : before + ":" + bundle.appDir;
+    check(after.has_value());
+    const std::vector<std::string> entriesAfter = splitAt(*after, ':');
+    const bool wasEmpty = !before || before->empty();
+    // The entries before, then the directory as one absolute entry.
+    check(entriesAfter.back() == appDir && entriesAfter.back()[0] == '/');
+    check(entriesAfter.size() == (wasEmpty ? 1 : entries.size() + 1));
+    check(wasEmpty || std::equal(entries.begin(), entries.end(), entriesAfter.begin()));
 }
 
 // The C library keeps every value the variable ever had, so free-form
 // values would grow the process by each run: entries come from a few,
 // among them the application directory and near misses of it.
-std::string libPathFrom(const std::string& line) {
+std::string libPathFrom(const std::string& line, const std::string& root,
+                        const std::string& appDir) {
     const std::string entries[] = {"",
                                    "/opt/lib",
                                    "a b",
-                                   bundle.root,
-                                   bundle.appDir,
-                                   bundle.appDir + "/",
-                                   bundle.appDir.substr(0, bundle.appDir.size() - 1),
-                                   bundle.appDir + "x"};
+                                   root,
+                                   appDir,
+                                   appDir + "/",
+                                   appDir.substr(0, appDir.size() - 1),
+                                   appDir + "x"};
     std::string value;
     for (std::size_t i = 0; i < std::min<std::size_t>(line.size(), 4); ++i) {
         value += (i == 0 ? "" : ":") + entries[static_cast<unsigned char>(line[i]) % 8];
     }
     return value;
+}
+
+// The launcher in the directory that the header line names.
+std::string launcherPath(std::string dir) {
+    if (dir.empty()) {
+        return bundle.root + "/Contents/MacOS/Fuzz";
+    }
+    std::replace(dir.begin(), dir.end(), '\t', '\n');
+    return (dir[0] == '/' ? "" : "/") + dir + "/Fuzz";
 }
 
 const char* pointerAt(const char* block, std::size_t offset) {
@@ -127,44 +164,66 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     bundle.dir = pattern;
     bundle.root = bundle.dir + "/Fuzz.app";
-    bundle.appDir = bundle.root + "/Contents/app";
     const std::string lib = bundle.root + "/Contents/runtime/Contents/Home/lib";
     std::filesystem::create_directories(lib);
     std::ofstream(lib + "/libxelo.dylib") << "not loaded";
     std::atexit(removeBundle);
     static NopLogAppender quiet;
     Logger::defaultLogger().setAppender(quiet);
-    bundle.launcher.reset(new AppLauncher(bundleAppLauncher(bundle.root + "/Contents/MacOS/Fuzz")));
+    bundle.launcher.reset(new AppLauncher(bundleAppLauncher(launcherPath(""))));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string rest(reinterpret_cast<const char*>(data), size);
     const std::string libPathLine = headerLine(rest);
-    const std::string libPath = libPathFrom(libPathLine);
     const std::string argsLine = headerLine(rest);
     const std::vector<std::string> args =
         argsLine.empty() ? std::vector<std::string>() : splitAt(argsLine, '\t');
+    const std::string dirLine = headerLine(rest, 256);
+
+    const std::string exe = launcherPath(dirLine);
+    AppLauncher launcher = dirLine.empty() ? *bundle.launcher : bundleAppLauncher(exe);
+    launcher.setCommandArgs(args);
+    const std::string& appDir = launcher.getAppDir();
+    // Whatever the launcher's place, its bundle's paths are absolute.
+    check(!appDir.empty() && appDir[0] == '/');
+    const std::string libPath =
+        libPathFrom(libPathLine, FileUtils::dirname(FileUtils::dirname(appDir)), appDir);
     if (libPathLine.empty()) {
         ::unsetenv(libPathVar);
     } else {
         ::setenv(libPathVar, libPath.c_str(), 1);
     }
+    const std::optional<std::string> before = libPathValue();
 
-    AppLauncher launcher = *bundle.launcher;
-    launcher.setCommandArgs(args);
     std::istringstream input(rest);
+    CfgFile cfg;
+    try {
+        cfg = launcher.expandCfgFile(CfgFile::load(input, "fuzz.cfg"));
+    } catch (const ZeltError<std::runtime_error>&) {
+        return 0;  // a malformed file or a runaway expansion: reported, not a fault
+    }
     std::unique_ptr<Zarn> request;
     try {
-        request.reset(
-            launcher.createZarnLauncher(launcher.expandCfgFile(CfgFile::load(input, "fuzz.cfg"))));
+        request.reset(launcher.createZarnLauncher(cfg));
     } catch (const ZeltError<std::runtime_error>&) {
-        return 0;  // a malformed file, a runaway expansion or no runtime: reported, not a fault
+        // no runtime: reported, after the library search path was extended
     }
-    const char* const after = std::getenv(libPathVar);
-    check(after != nullptr && after == expectedLibPath(libPath));
+    checkLibPath(before, appDir);
+    // A launch nested in this one finds the variable extended and keeps it.
+    const std::optional<std::string> first = libPathValue();
+    try {
+        delete launcher.createZarnLauncher(cfg);
+    } catch (const ZeltError<std::runtime_error>&) {
+    }
+    check(libPathValue() == first);
+    if (!request) {
+        return 0;
+    }
+
     const std::vector<std::string>& arguments = request->getArguments();
-    check(!arguments.empty() && arguments[0] == bundle.root + "/Contents/MacOS/Fuzz");
+    check(!arguments.empty() && arguments[0] == exe);
     check(arguments.size() >= args.size() + 1 &&
           std::equal(args.begin(), args.end(), arguments.end() - args.size()));
 

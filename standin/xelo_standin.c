@@ -6,6 +6,9 @@
  *                        "-" writes the records to standard output
  *   XELO_STANDIN_RESULT  the result to return (default 0)
  *   XELO_STANDIN_REENTER how many times the outermost call enters main() again
+ *   XELO_STANDIN_NULLS   "1": first hands the launcher's exported functions
+ *                        null arguments, as a faulty runtime would; the call
+ *                        returns 70 unless each answers with its failure result
  *
  * A record is a sequence of lines "key value". Texts are written as
  * "{length} {bytes}", so any bytes, newlines included, survive; a null text
@@ -126,10 +129,57 @@ static void reenterMain(char* program) {
     }
 }
 
+/* The exported function `name` of the launcher, or NULL. */
+static void* launcherFunction(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+
+/* Whether each exported function answers null arguments with its failure
+ * result: null, -1, or nothing at all for the functions without one. */
+static int nullsAnswered(void) {
+    const ZarnlLauncherAPI* (*getApi)(void);
+    ZarnlLauncherData* (*create)(const ZarnlLauncherAPI*, void*);
+    void (*logLine)(const char*, ...);
+    int32_t (*start)(const ZarnlLauncherData*, void*);
+    void* symbols[4] = {launcherFunction("zarnLauncherGetAPI"),
+                        launcherFunction("zarnLauncherCreateZarnlLauncherData"),
+                        launcherFunction("zarnLauncherLog"),
+                        launcherFunction("zarnLauncherStartZarn")};
+    for (size_t i = 0; i < 4; ++i) {
+        if (symbols[i] == NULL) {
+            return 0;
+        }
+    }
+    memcpy(&getApi, &symbols[0], sizeof(getApi));
+    memcpy(&create, &symbols[1], sizeof(create));
+    memcpy(&logLine, &symbols[2], sizeof(logLine));
+    memcpy(&start, &symbols[3], sizeof(start));
+
+    const ZarnlLauncherAPI* api = getApi();
+    int handle = 0; /* never touched without a table to close it through */
+    char buffer[256];
+    char* noArguments[] = {NULL};
+    XeloLaunchFunction* entry = XELO_Launch;
+    void* entryPoint;
+    ZarnlLauncherData block = {buffer, 0, noArguments};
+    buffer[0] = '\0';
+    memcpy(&entryPoint, &entry, sizeof(entryPoint));
+    int answered = create(NULL, &handle) == NULL && create(api, NULL) == NULL;
+    answered = answered && api->getZarnlLauncherDataSize(NULL) == -1;
+    answered = answered && api->initZarnlLauncherData(NULL, buffer, sizeof(buffer)) == NULL;
+    api->closeHandle(NULL);
+    logLine(NULL);
+    answered = answered && start(NULL, entryPoint) == -1;
+    return answered && start(&block, NULL) == -1;
+}
+
 int32_t XELO_Launch(int32_t argc, char** argv, int32_t count3, const void* pointer4, int32_t count5,
                     const void* pointer6, const char* text7, const char* text8, const char* text9,
                     const char* text10, uint8_t flag11, uint8_t flag12, uint8_t flag13,
                     int32_t value14) {
+    if (depth == 0 && longFromEnv("XELO_STANDIN_NULLS", 0) == 1 && !nullsAnswered()) {
+        return 70;
+    }
     ++depth;
     writeCall(argc, argv, count3, pointer4, count5, pointer6, text7, text8, text9, text10, flag11,
               flag12, flag13, value14);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "config/CfgFile.h"
 #include "launch/ZarnLauncher.h"
 #include "platform/SysInfo.h"
 #include "standin/StandinRecord.h"
@@ -71,6 +73,29 @@ TEST_F(AppLauncherTest, LaunchReleasesTheRequestWhenTheRuntimeFails) {
     EXPECT_EQ(readStandinRecord(temp.path("record")).calls.size(), 1u);
     ASSERT_FALSE(log.events.empty());
     EXPECT_NE(log.events.back().message.find(")::~Zarn()"), std::string::npos);
+}
+
+// The loader would split the directory at a ":", search a relative entry
+// from the current directory, and see a NUL as the end of the entry.
+TEST_F(AppLauncherTest, LibraryPathStaysAsItIsForADirectoryThatCannotBeAnEntry) {
+    for (const std::string& dir :
+         std::vector<std::string>{"/a:b/app", "app", "", std::string("/a\0b", 4)}) {
+        for (const char* value : {static_cast<const char*>(nullptr), "", "/x::/y"}) {
+            SCOPED_TRACE(dir + " with " + (value ? value : "unset"));
+            const ScopedEnv before("ZELT_TEST_LIBRARY_PATH", value);
+            log.events.clear();
+            AppLauncher launcher = configured();
+            launcher.setAppDir(dir);
+            delete launcher.createZarnLauncher(CfgFile());
+            const char* after = std::getenv("ZELT_TEST_LIBRARY_PATH");
+            EXPECT_EQ(after == nullptr, value == nullptr);
+            EXPECT_EQ(std::string(after ? after : ""), std::string(value ? value : ""));
+            ASSERT_EQ(log.withLevel("WARNING").size(), 1u);
+            EXPECT_EQ(log.withLevel("WARNING")[0].message,
+                      "ZELT_TEST_LIBRARY_PATH left as it is: the application directory \"" + dir +
+                          "\" cannot be an entry of it");
+        }
+    }
 }
 
 // The configuration is named after the executable as it is, suffix and

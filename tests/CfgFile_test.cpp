@@ -297,6 +297,25 @@ TEST_F(CfgFileTest, DirectoryFailsToBeReadToTheEnd) {
               "Failed to read \"" + dir.path() + "\" file up to the end: " + std::strerror(EISDIR));
 }
 
+// Checked before opening: a FIFO would wait for a writer, /dev/zero never
+// ends. The size is checked before reading.
+TEST_F(CfgFileTest, OnlyARegularFileOfAtMost64MiBIsRead) {
+    const std::string fifo = dir.path("fifo.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string zero = dir.path("zero.cfg");
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& path : {fifo, zero}) {
+        EXPECT_EQ(loadError(path), "Launcher config file \"" + path + "\" is not a regular file");
+    }
+    // Sparse: all NULs, one line with an unknown name.
+    const std::string largest = write("");
+    ASSERT_EQ(::truncate(largest.c_str(), 64 << 20), 0);
+    EXPECT_TRUE(CfgFile::load(largest).getProperties(SectionName::Application).empty());
+    ASSERT_EQ(::truncate(largest.c_str(), (64 << 20) + 1), 0);
+    EXPECT_EQ(loadError(largest),
+              "Launcher config file \"" + largest + "\" is larger than 67108864 bytes");
+}
+
 TEST_F(CfgFileTest, ReadsAVeryLongLine) {
     const std::string value(16u << 20, 'v');
     const CfgFile cfg = loadText("[Application]\napp.classpath=" + value + "\napp.splash=S\n");
@@ -566,6 +585,17 @@ TEST(CfgFileExpandTest, ValuesShareTheGrowthAllowance) {
     cfg.setPropertyValue(SectionName::Application, PropertyName::splash, {"x$A"});
     EXPECT_EQ(raisedError([&] { cfg.expandMacros({{"$A", big}}); }).raw,
               "Macro expansion of \"x$A\" does not terminate");
+}
+
+// A value's own text is the configuration's, not the expansion's: a value
+// of half the allowance and more settles in one pass.
+TEST(CfgFileExpandTest, AValuesOwnTextIsNotCountedAgainstTheAllowance) {
+    const std::string text(33u << 20, 't');
+    CfgFile cfg;
+    cfg.setPropertyValue(SectionName::Application, PropertyName::classpath, {"$APPDIR" + text});
+    const CfgFile result = cfg.expandMacros({{"$APPDIR", "/D"}});
+    EXPECT_TRUE(result.getProperties(SectionName::Application).at(PropertyName::classpath) ==
+                std::vector<std::string>{"/D" + text});
 }
 
 TEST_F(CfgFileTest, ExpansionLeavesTheSourceAndTheNames) {

@@ -124,6 +124,14 @@ TEST_F(DllTest, FailsToLoadWhatIsNotALibrary) {
     }
 }
 
+// Through the loader, the path would end at the NUL and load that file.
+TEST_F(DllTest, RefusesAPathHoldingANul) {
+    const std::string path = fixturePath + std::string(1, '\0') + "/rest";
+    EXPECT_EQ(raisedError([&] { Dll library(tstrings::any() << path); }).raw,
+              "dlopen(" + fixturePath + "\\0/rest) failed. Error: the path holds a NUL byte");
+    EXPECT_FALSE(isLoaded(fixturePath));
+}
+
 // In a child process: handing null to the loader may crash it.
 TEST(DllDeathTest, FreeingNullDoesNotReachTheLoader) {
     EXPECT_EXIT(

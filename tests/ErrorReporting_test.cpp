@@ -39,6 +39,15 @@ TEST(ErrorReporting, ErrorCarriesRawAndPositionedMessages) {
     EXPECT_STREQ(built.what(), "q(1) at g(): n=3");
 }
 
+// Read as C strings, the messages would end at a NUL.
+TEST(ErrorReporting, NulBytesOfAMessageShowAsBackslashZero) {
+    const std::string value("/x/evil.so\0/rest\0", 17);
+    const auto error = makeException(tstrings::any() << "dir \"" << value << "\"",
+                                     SourceCodePos("p/q", "g", 1));
+    EXPECT_STREQ(error.rawMessage(), "dir \"/x/evil.so\\0/rest\\0\"");
+    EXPECT_STREQ(error.what(), "q(1) at g(): dir \"/x/evil.so\\0/rest\\0\"");
+}
+
 TEST(ErrorReporting, ThrownErrorIsCaughtAsEitherBase) {
     try {
         throw makeException("deep", ZELT_SOURCE_POS);

@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +204,51 @@ const std::vector<FailureScenario>& failureScenarios() {
              return started(b, "Failed to read \"" + b.configPath() +
                                    "\" file up to the end: Is a directory");
          }},
+        // Refused before it is opened: a FIFO would wait for a writer, and
+        // /dev/zero is an endless line.
+        {"configuration is a FIFO without a writer",
+         "Launcher config file \"{path}\" is not a regular file", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.installRuntime();
+             EXPECT_EQ(mkfifo(b.configPath().c_str(), 0644), 0);
+             return started(b, "Launcher config file \"" + b.configPath() +
+                                   "\" is not a regular file");
+         }},
+        {"configuration is a link to /dev/zero",
+         "Launcher config file \"{path}\" is not a regular file", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.installRuntime();
+             fs::create_symlink("/dev/zero", b.configPath());
+             return started(b, "Launcher config file \"" + b.configPath() +
+                                   "\" is not a regular file");
+         }},
+        {"configuration of 64 MiB and one byte",
+         "Launcher config file \"{path}\" is larger than 67108864 bytes", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.installRuntime();
+             b.writeFile(b.configPath(), "");
+             fs::resize_file(b.configPath(), (std::uintmax_t(64) << 20) + 1);
+             return started(b, "Launcher config file \"" + b.configPath() +
+                                   "\" is larger than 67108864 bytes");
+         }},
+        // A launcher two levels below "/" in a usual temporary directory,
+        // started from a directory that holds a complete bundle's Contents:
+        // that bundle is not the one it reads.
+        {"shallow install started beside a bundle's Contents",
+         "Error opening \"{path}\" file: {error}", "Root.app", true,
+         [](const BundleFixture& b) {
+             const std::string launcher = b.tempDir() + "/app";
+             fs::copy_file(b.launcherPath(), launcher);
+             const std::string workingDir = b.tempDir() + "/work";
+             b.writeFile(workingDir + "/Contents/app/app.cfg", "[Application]\n");
+             b.installRuntime(BundleFixture::RuntimeLib::Lib, workingDir + "/Contents/runtime");
+             // Its third parent, or "/" once the walk reaches the top.
+             const fs::path root = fs::path(b.tempDir()).parent_path().parent_path();
+             const std::string config =
+                 (root == "/" ? std::string() : root.string()) + "/Contents/app/app.cfg";
+             return startedAt("Error opening \"" + config + "\" file: No such file or directory",
+                              launcher, workingDir);
+         }},
         {"header without ']'", "Error parsing [{path}] file at {line}: Missing ']' character",
          "Root.app", true,
          [](const BundleFixture& b) {
@@ -226,6 +273,17 @@ const std::vector<FailureScenario>& failureScenarios() {
          [](const BundleFixture& b) {
              b.writeConfig("[Application]\napp.runtime=\n");
              return started(b, "Failed to find ZARN in \"\" directory.");
+         }},
+        // Through the system the value would end at its NUL and name a
+        // directory that holds a runtime.
+        {"runtime directory holding a NUL", "Failed to find ZARN in \"{dir}\" directory.",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.installRuntime(BundleFixture::RuntimeLib::Lib, b.root() + "/other");
+             b.writeConfig("[Application]\napp.runtime=$ROOTDIR/other" + std::string(1, '\0') +
+                           "/rest\n");
+             return started(b,
+                            "Failed to find ZARN in \"" + b.root() + "/other\\0/rest\" directory.");
          }},
         {"runtime library that is no library", "dlopen({library}) failed. Error: {error}",
          "Root.app", true,

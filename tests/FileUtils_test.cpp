@@ -67,6 +67,24 @@ TEST(FileUtils, PathParts) {
     }
 }
 
+// Walking up from an absolute path never leaves it: the root is the top.
+TEST(FileUtils, AbsoluteDirnameStopsAtTheRoot) {
+    const struct {
+        const char *input, *expected;
+    } cases[] = {
+        {"/usr/bin/app", "/usr/bin"},
+        {"/usr/bin", "/usr"},
+        {"/usr", "/"},
+        {"/", "/"},
+        {"//x", "/"},
+        {"/a/b/.", "/a"},
+        {"/a/.", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtils::absoluteDirname(c.input), c.expected) << c.input;
+    }
+}
+
 TEST(FileUtils, CombinePath) {
     const struct {
         const char *parent, *child, *expected;

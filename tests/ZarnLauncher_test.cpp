@@ -198,6 +198,18 @@ TEST_F(ZarnLauncherLogTest, TableFunctionsReportFailuresInsteadOfThrowing) {
     EXPECT_EQ("initZarnlLauncherData", errors[1].functionName);
 }
 
+TEST_F(ZarnLauncherLogTest, FillIntoANullBufferIsRefused) {
+    const ZarnlLauncherAPI& api = *zarnLauncherGetAPI();
+    Zarn zarn;
+    zarn.setLibraryPath("/l").addArgument("a");
+    void* const handle = zarn.exportLauncher();
+    EXPECT_EQ(nullptr, api.initZarnlLauncherData(handle, nullptr, INT32_MAX));
+    api.closeHandle(handle);
+    const std::vector<LogEvent> errors = log.withLevel("ERROR");
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ("initZarnlLauncherData", errors[0].functionName);
+}
+
 // --- Building a block through a table ------------------------------------
 
 // Fakes for the three table functions; they record what they were asked.

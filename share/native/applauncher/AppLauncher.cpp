@@ -98,7 +98,7 @@ Zarn* AppLauncher::createZarnLauncher() const {
 CfgFile AppLauncher::expandCfgFile(const CfgFile& loadedCfgFile) const {
     const CfgFile::Macros macros = {
         {"$APPDIR", appDir},
-        {"$BINDIR", FileUtils::dirname(executablePath)},
+        {"$BINDIR", FileUtils::absoluteDirname(executablePath)},
         {"$ROOTDIR", rootDir},
     };
     return loadedCfgFile.expandMacros(macros);
@@ -114,13 +114,7 @@ Zarn* AppLauncher::createZarnLauncher(CfgFile cfgFile) const {
         cfgFile.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments, commandArgs);
     }
 
-    if (!libEnvVariableContainsAppDir()) {
-        // An empty entry would make the loader search the current directory,
-        // so an unset or empty variable becomes the application directory alone.
-        const std::string current = SysInfo::getEnvVariable(std::nothrow, libPathVarName, "");
-        SysInfo::setEnvVariable(
-            libPathVarName, current.empty() ? appDir : current + FileUtils::pathSeparator + appDir);
-    }
+    addAppDirToLibPath();
 
     std::unique_ptr<Zarn> zarn(new Zarn());
     zarn->setLibraryPath(findZarnLib(cfgFile, defaultRuntimeDir, zarnLibNames));
@@ -132,6 +126,28 @@ Zarn* AppLauncher::createZarnLauncher(CfgFile cfgFile) const {
 void AppLauncher::launch() const {
     const std::unique_ptr<Zarn> zarn(createZarnLauncher());
     zarn->launch();
+}
+
+void AppLauncher::addAppDirToLibPath() const {
+    // The loader would split a ":" into two entries, the second relative,
+    // and search a relative entry from the current directory; a NUL would
+    // cut the entry short.
+    const bool listable = !appDir.empty() && appDir[0] == '/' &&
+                          appDir.find(FileUtils::pathSeparator) == std::string::npos &&
+                          appDir.find('\0') == std::string::npos;
+    if (!listable) {
+        LOG_WARNING(libPathVarName << " left as it is: the application directory \"" << appDir
+                                   << "\" cannot be an entry of it");
+        return;
+    }
+    if (libEnvVariableContainsAppDir()) {
+        return;
+    }
+    // An empty entry would make the loader search the current directory,
+    // so an unset or empty variable becomes the application directory alone.
+    const std::string current = SysInfo::getEnvVariable(std::nothrow, libPathVarName, "");
+    SysInfo::setEnvVariable(libPathVarName,
+                            current.empty() ? appDir : current + FileUtils::pathSeparator + appDir);
 }
 
 bool AppLauncher::libEnvVariableContainsAppDir() const {

@@ -45,7 +45,15 @@ public:
 
     bool libEnvVariableContainsAppDir() const;
 
+    const std::string& getAppDir() const { return appDir; }
+
 private:
+    // Appends appDir to the library search path unless the variable lists
+    // it already, or appDir cannot be an entry: a relative path, or one
+    // holding a ":" or a NUL. That leaves the variable as it is, with a
+    // warning.
+    void addAppDirToLibPath() const;
+
     std::vector<std::string> commandArgs;
     std::string executablePath;
     std::string defaultRuntimeDir;

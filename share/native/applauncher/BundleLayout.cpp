@@ -3,8 +3,11 @@
 #include "base/FileUtils.h"
 
 AppLauncher bundleAppLauncher(const std::string& executablePath) {
-    const std::string executableDir = FileUtils::dirname(executablePath);
-    const std::string rootDir = FileUtils::dirname(FileUtils::dirname(executableDir));
+    // Never empty: an empty root would make every bundle path relative, to
+    // be looked up in the current directory.
+    const std::string executableDir = FileUtils::absoluteDirname(executablePath);
+    const std::string rootDir =
+        FileUtils::absoluteDirname(FileUtils::absoluteDirname(executableDir));
 
     AppLauncher appLauncher;
     appLauncher.setExecutablePath(executablePath)

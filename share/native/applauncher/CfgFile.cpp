@@ -47,11 +47,12 @@ CfgFile::Line classify(std::string_view text, std::uint64_t number) {
 // need not happen: a replacement may hold a name, even its own, as under a
 // bundle directory named after a macro. Two budgets, shared by all the
 // values of one configuration, make every expansion end:
-// - Memory: the text held beyond the configuration itself stays within
-//   maxHeldBytes. It counts what the values done so far have grown, plus
-//   the value in progress: its text before the pass, the pass's current
-//   text and the one about to be built. Each size is checked before
-//   anything of that size is allocated.
+// - Memory: expansion holds at most maxHeldBytes of text beyond the
+//   configuration itself: what the values done so far have grown, plus the
+//   texts it made of the value in progress (its text before the pass unless
+//   that is the value itself, the pass's current text and the one about to
+//   be built). Each size is checked before anything of that size is
+//   allocated.
 // - Work: a value's first two passes scan at most its text and that cap,
 //   once per macro. Later passes happen only when a replacement brought in
 //   a name the pass had already gone past; together they scan at most
@@ -71,6 +72,9 @@ constexpr std::size_t boundDivisor = 1;
 constexpr std::size_t maxHeldBytes = (std::size_t(64) << 20) / boundDivisor;
 constexpr std::size_t maxLaterPassBytes = (std::size_t(16) << 20) / boundDivisor;
 constexpr std::size_t minStepBytes = 64;
+// A configuration is a few kilobytes; this leaves room for a million
+// options and values of megabytes.
+constexpr std::uint64_t maxCfgFileBytes = std::uint64_t(64) << 20;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
@@ -121,7 +125,8 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
             if (count == 0) {
                 continue;
             }
-            const std::size_t held = use.grown + before->size() + (replaced ? next.size() : 0);
+            const std::size_t made = before == &value ? 0 : before->size();
+            const std::size_t held = use.grown + made + (replaced ? next.size() : 0);
             const std::size_t kept = current.size() - count * macro.name.size();
             if (held + kept > maxHeldBytes ||
                 count > (maxHeldBytes - held - kept) /
@@ -140,9 +145,37 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
     }
 }
 
+// Checked before the file is opened, since opening a FIFO waits for a
+// writer, and a device such as /dev/zero is an endless line.
+void checkCfgFile(const std::string& path) {
+    const FileUtils::FileStatus status = FileUtils::fileStatus(path);
+    switch (status.kind) {
+        case FileUtils::FileStatus::Missing:
+            throw makeException(tstrings::any()
+                                    << "Error opening \"" << path << "\" file: " << status.error,
+                                SourceCodePos(__FILE__, "load", __LINE__));
+        case FileUtils::FileStatus::Directory:
+            // Opens without waiting, and fails to be read with its own line.
+            return;
+        case FileUtils::FileStatus::Other:
+            throw makeException(
+                tstrings::any() << "Launcher config file \"" << path << "\" is not a regular file",
+                SourceCodePos(__FILE__, "load", __LINE__));
+        case FileUtils::FileStatus::Regular:
+            if (status.size > maxCfgFileBytes) {
+                throw makeException(tstrings::any()
+                                        << "Launcher config file \"" << path << "\" is larger than "
+                                        << maxCfgFileBytes << " bytes",
+                                    SourceCodePos(__FILE__, "load", __LINE__));
+            }
+            return;
+    }
+}
+
 }  // namespace
 
 CfgFile CfgFile::load(const std::string& path, const LineObserver& observer) {
+    checkCfgFile(path);
     std::ifstream input(path);
     if (!input.good()) {
         const std::string error = lastCRTError();

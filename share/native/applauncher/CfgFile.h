@@ -56,7 +56,9 @@ public:
     CfgFile() = default;
 
     // Opens the file, then reads it as the stream form does. Throws the
-    // program's error when the file cannot be opened, or is a directory.
+    // program's error, before opening anything, when the path names neither
+    // a directory nor a regular file of at most 64 MiB; and when the file
+    // cannot be opened, or is a directory.
     static CfgFile load(const std::string& path, const LineObserver& observer = nullptr);
     // Reads a configuration from `input`; `path` is used only in messages.
     // Throws the program's error when a section header lacks its "]", or

@@ -46,15 +46,19 @@ typedef struct ZarnlLauncherAPI {
 const ZarnlLauncherAPI* zarnLauncherGetAPI(void);
 
 /*
- * Consumes `handle` (closes it through `api` whenever it is not null) and
- * returns a block from malloc() that the caller frees, or null.
+ * Consumes `handle` (closes it through `api` whenever neither is null) and
+ * returns a block from malloc() that the caller frees, or null. The table's
+ * functions answer a null handle or buffer with -1 or null.
  */
 ZarnlLauncherData* zarnLauncherCreateZarnlLauncherData(const ZarnlLauncherAPI* api, void* handle);
 
-/* Writes one line to stderr, only while ZELT_DEBUG is "true". */
+/* Writes one line to stderr, only while ZELT_DEBUG is "true"; a null
+ * format writes a line saying so. */
 void zarnLauncherLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-/* Calls the runtime's XELO_Launch at `entryPoint` with the block's arguments. */
+/* Calls the runtime's XELO_Launch at `entryPoint` with the block's arguments
+ * and returns its result; -1 without calling it when `data`, its path or its
+ * argument array, or `entryPoint` is null. */
 int32_t zarnLauncherStartZarn(const ZarnlLauncherData* data, void* entryPoint);
 
 /*

@@ -105,6 +105,9 @@ int32_t getZarnlLauncherDataSize(void* handle) {
 ZarnlLauncherData* initZarnlLauncherData(void* handle, void* buffer, int32_t bufferSize) {
     try {
         const XeloLaunchData& request = launchData(handle);
+        if (buffer == nullptr) {
+            throw makeException("Null launcher data buffer", ZELT_SOURCE_POS);
+        }
         if (request.initZarnlLauncherData(nullptr) > bufferSize) {
             return nullptr;
         }
@@ -138,8 +141,16 @@ const ZarnlLauncherAPI* zarnLauncherGetAPI() {
     return &api;
 }
 
+// A runtime calls the exported functions: a null argument is answered with
+// the failure result, never followed.
 ZarnlLauncherData* zarnLauncherCreateZarnlLauncherData(const ZarnlLauncherAPI* api, void* handle) {
     if (handle == nullptr) {
+        zarnLauncherLog("zarnLauncherCreateZarnlLauncherData: null launcher handle");
+        return nullptr;
+    }
+    if (api == nullptr) {
+        // Without the table the handle cannot be closed: left to its owner.
+        zarnLauncherLog("zarnLauncherCreateZarnlLauncherData: null launcher API");
         return nullptr;
     }
     ZarnlLauncherData* data = nullptr;
@@ -166,6 +177,10 @@ void zarnLauncherLog(const char* format, ...) {
     if (debug == nullptr || std::strcmp(debug, "true") != 0) {
         return;
     }
+    if (format == nullptr) {
+        std::fputs("zarnLauncherLog: null format\n", stderr);
+        return;
+    }
     va_list values;
     va_start(values, format);
     std::vfprintf(stderr, format, values);
@@ -174,6 +189,16 @@ void zarnLauncherLog(const char* format, ...) {
 }
 
 int32_t zarnLauncherStartZarn(const ZarnlLauncherData* data, void* entryPoint) {
+    if (data == nullptr || entryPoint == nullptr) {
+        zarnLauncherLog("zarnLauncherStartZarn: null %s",
+                        data == nullptr ? "launcher data" : "entry point");
+        return -1;
+    }
+    if (data->libraryPath == nullptr || data->argv == nullptr) {
+        zarnLauncherLog("zarnLauncherStartZarn: launcher data without %s",
+                        data->argv == nullptr ? "arguments" : "library path");
+        return -1;
+    }
     zarnLauncherLog("xelo lib: [%s]", data->libraryPath);
     for (int32_t i = 0; i < data->argc; ++i) {
         zarnLauncherLog("xelo arg[%d]: [%s]", i, argumentAt(*data, i));

@@ -52,6 +52,10 @@ std::string joinErrorMessages(const std::string& first, const std::string& secon
     return result + tail;
 }
 
+std::string withVisibleNuls(const std::string& text) {
+    return tstrings::replace(text, std::string(1, '\0'), "\\0");
+}
+
 std::string lastCRTError() {
     return std::strerror(errno);
 }

@@ -44,9 +44,13 @@ private:
     std::string fullMessage;
 };
 
+// `text` with each NUL byte written as "\0": a message is read as a C
+// string, which a NUL would end early, showing another value than it names.
+std::string withVisibleNuls(const std::string& text);
+
 inline ZeltError<std::runtime_error> makeException(const tstrings::any& message,
                                                    const SourceCodePos& pos) {
-    return ZeltError<std::runtime_error>(std::runtime_error(message.str()), pos);
+    return ZeltError<std::runtime_error>(std::runtime_error(withVisibleNuls(message.str())), pos);
 }
 
 inline ZeltError<std::runtime_error> makeException(const char* message, const SourceCodePos& pos) {

@@ -36,6 +36,11 @@ std::string dirname(const std::string& path) {
     return path.substr(0, last + 1);
 }
 
+std::string absoluteDirname(const std::string& path) {
+    const std::string parent = dirname(path);
+    return parent.empty() ? std::string(1, '/') : parent;
+}
+
 std::string basename(const std::string& path) {
     const auto sep = path.find_last_of(dirSeparators);
     if (sep == std::string::npos) {

@@ -1,6 +1,7 @@
 #ifndef ZELT_BASE_FILEUTILS_H
 #define ZELT_BASE_FILEUTILS_H
 
+#include <cstdint>
 #include <string>
 
 // Path strings. Both "/" and "\" count as directory separators: these are
@@ -14,6 +15,9 @@ namespace FileUtils {
 // Computed from the characters alone.
 bool isDirSeparator(char c);
 std::string dirname(const std::string& path);
+// dirname() of an absolute path, but "/" where dirname() is empty: the file
+// system's root is the parent of every name right under it, and its own.
+std::string absoluteDirname(const std::string& path);
 std::string basename(const std::string& path);
 std::string suffix(const std::string& path);
 std::string combinePath(const std::string& parent, const std::string& child);
@@ -28,10 +32,20 @@ std::string stripExeSuffix(const std::string& path);
 
 // Asking the file system: whether anything is there, whether it is a
 // directory (links followed), and a relative path made absolute against the
-// current directory.
+// current directory. A path holding a NUL names nothing: the system would
+// see only the text before it.
 bool isFileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 std::string toAbsolutePath(const std::string& path);
+
+// What is at `path`, links followed, found without opening it.
+struct FileStatus {
+    enum Kind { Missing, Regular, Directory, Other };
+    Kind kind;
+    std::uint64_t size;  // Regular: its size in bytes
+    std::string error;   // Missing: the system's text for why
+};
+FileStatus fileStatus(const std::string& path);
 
 }  // namespace FileUtils
 

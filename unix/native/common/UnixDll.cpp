@@ -33,6 +33,12 @@ void Dll::freeLibrary(void* handle) {
 }
 
 Dll::Handle Dll::loadLibrary(const std::string& path) {
+    // The loader would see only the text before a NUL: another file.
+    if (path.find('\0') != std::string::npos) {
+        throw makeException(
+            tstrings::any() << "dlopen(" << path << ") failed. Error: the path holds a NUL byte",
+            ZELT_SOURCE_POS);
+    }
     Handle loaded(::dlopen(path.c_str(), RTLD_LAZY));
     if (!loaded) {
         throw makeException(tstrings::any()
