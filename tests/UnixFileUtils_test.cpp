@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,20 @@ TEST_F(FileSystemTest, IsFileExistsFollowsLinks) {
     EXPECT_FALSE(FileUtils::isFileExists("dangling"));
     EXPECT_FALSE(FileUtils::isFileExists("missing"));
     EXPECT_FALSE(FileUtils::isFileExists(""));
+}
+
+TEST_F(FileSystemTest, IsDirectoryFollowsLinks) {
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    ASSERT_EQ(close(creat("file", 0644)), 0);
+    ASSERT_EQ(symlink("dir", "dirlink"), 0);
+    ASSERT_EQ(symlink("file", "filelink"), 0);
+    EXPECT_TRUE(FileUtils::isDirectory("dir"));
+    EXPECT_TRUE(FileUtils::isDirectory(dir.path("dirlink")));
+    EXPECT_TRUE(FileUtils::isDirectory("/"));
+    EXPECT_FALSE(FileUtils::isDirectory("file"));
+    EXPECT_FALSE(FileUtils::isDirectory("filelink"));
+    EXPECT_FALSE(FileUtils::isDirectory("missing"));
+    EXPECT_FALSE(FileUtils::isDirectory(""));
 }
 
 TEST_F(FileSystemTest, ToAbsolutePath) {

@@ -271,6 +271,12 @@ TEST_F(LauncherTest, EachFailureShowsItsOneLine) {
          [&] { return "Error opening \"" + cfg + "\" file: No such file or directory"; }},
         {"configuration is a directory", [&] { mkdir(cfg.c_str(), 0755); },
          [&] { return "Failed to read \"" + cfg + "\" file up to the end: Is a directory"; }},
+        {"configuration is a directory beside a runtime",
+         [&] {
+             mkdir(cfg.c_str(), 0755);
+             bundle.installRuntime();
+         },
+         [&] { return "Failed to read \"" + cfg + "\" file up to the end: Is a directory"; }},
         {"header without ']'",
          [&] { bundle.writeConfig("\n; comment\n[Application\napp.mainclass=M\n"); },
          [&] { return "Error parsing [" + cfg + "] file at 3: Missing ']' character"; }},

@@ -81,6 +81,11 @@ TEST(tstrings, ReplaceAndCount) {
         {"$$$$APPDIR$", "$APPDIR", "/d", "$$$/d$", 1},
         {"xx", "xx", "", "", 1},
         {"ab", "abc", "x", "ab", 0},
+        // A partial match that fails resumes inside itself.
+        {"abababcabab", "ababc", "X", "abXabab", 1},
+        {"aabaaab", "aab", "-", "-a-", 2},
+        {"abcabdabcabcabd", "abcabd", "#", "#abc#", 2},
+        {"$A$$AP$APP", "$APP", "/", "$A$$AP/", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tstrings::replace(c.text, c.search, c.replacement), c.expected)
@@ -118,8 +123,10 @@ TEST(tstrings, UnsafeFormatGrowsPastTheFirstBuffer) {
 }
 
 TEST(tstrings, UnsafeFormatRejectsNullFormat) {
-    const char* format = nullptr;
-    EXPECT_THROW(tstrings::unsafe_format(format), std::invalid_argument);
+    // Through a pointer, as from code that does not know its format: the
+    // compiler's format check would otherwise refuse the null.
+    std::string (*const format)(const char*, ...) = tstrings::unsafe_format;
+    EXPECT_THROW(format(nullptr), std::invalid_argument);
 }
 
 TEST(tstrings, AnyStreamsPiecesInOrder) {

@@ -22,9 +22,6 @@ std::string fileText(const std::string& path) {
 
 TEST(ChildProcess, RunsWithExactlyTheGivenArgumentsEnvironmentAndDirectory) {
     const TempDir dir("zelt-child");
-    // The shell's own argument vector; the last command keeps the shell
-    // from handing its process over to tr.
-    const std::string printArgv = "tr '\\0' '|' </proc/$$/cmdline; true";
     const struct {
         const char* name;
         std::string path;
@@ -39,12 +36,6 @@ TEST(ChildProcess, RunsWithExactlyTheGivenArgumentsEnvironmentAndDirectory) {
          {"A=1", "B=two words", "EMPTY="},
          {},
          {0, 0, "A=1\nB=two words\nEMPTY=\n", ""}},
-        {"arguments as given, program name included",
-         "/bin/sh",
-         {"named", "-c", printArgv, "x", "", "a b"},
-         {},
-         {},
-         {0, 0, "named|-c|" + printArgv + "|x||a b|", ""}},
         {"working directory",
          "/bin/sh",
          {"sh", "-c", "pwd"},

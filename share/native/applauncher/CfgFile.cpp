@@ -1,6 +1,7 @@
 #include "config/CfgFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <istream>
@@ -117,6 +118,13 @@ constexpr std::size_t minStepBytes = 64;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
+ZeltError<std::runtime_error> readError(const std::string& path) {
+    const std::string error = lastCRTError();
+    return makeException(
+        tstrings::any() << "Failed to read \"" << path << "\" file up to the end: " << error,
+        SourceCodePos(__FILE__, "load", __LINE__));
+}
+
 ZeltError<std::runtime_error> notTerminating(const std::string& value) {
     tstrings::any message;
     message << "Macro expansion of \"" << value.substr(0, messageValueBytes)
@@ -177,14 +185,21 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
 
 }  // namespace
 
-CfgFile CfgFile::load(const std::string& path) {
+CfgFile CfgFile::load(const std::string& path, const LineObserver& observer) {
     std::ifstream input(path);
     if (!input.good()) {
         const std::string error = lastCRTError();
         throw makeException(tstrings::any() << "Error opening \"" << path << "\" file: " << error,
                             ZELT_SOURCE_POS);
     }
-    return load(input, path);
+    // A directory opens as a stream everywhere, but only some standard
+    // libraries fail to read it; libc++ reads it as an empty file. So it
+    // fails here with the error the system gives for reading a directory.
+    if (FileUtils::isDirectory(path)) {
+        errno = EISDIR;
+        throw readError(path);
+    }
+    return load(input, path, observer);
 }
 
 CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineObserver& observer) {
@@ -232,10 +247,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
         }
     }
     if (!input.eof()) {
-        const std::string error = lastCRTError();
-        throw makeException(
-            tstrings::any() << "Failed to read \"" << path << "\" file up to the end: " << error,
-            ZELT_SOURCE_POS);
+        throw readError(path);
     }
     purgeSection();
     return result;

@@ -54,8 +54,8 @@ public:
     CfgFile() = default;
 
     // Opens the file, then reads it as the stream form does. Throws the
-    // program's error when the file cannot be opened.
-    static CfgFile load(const std::string& path);
+    // program's error when the file cannot be opened, or is a directory.
+    static CfgFile load(const std::string& path, const LineObserver& observer = nullptr);
     // Reads a configuration from `input`; `path` is used only in messages.
     // Throws the program's error when a section header lacks its "]", or
     // reading stops before the end of the input. A header without "]" is

@@ -1,6 +1,5 @@
 #include "check/BundleCheck.h"
 
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -35,12 +34,7 @@ public:
 };
 
 CfgFile loadCfgFile(const std::string& path, CfgWarnings& warnings) {
-    std::ifstream input(path);
-    if (!input.good()) {
-        // Fails again, with the reader's own message.
-        return CfgFile::load(path);
-    }
-    return CfgFile::load(input, path, [&](const CfgFile::Line& line) { warnings.observe(line); });
+    return CfgFile::load(path, [&](const CfgFile::Line& line) { warnings.observe(line); });
 }
 
 // The launcher's initialisation and launch, less the start of the runtime.

@@ -14,22 +14,24 @@ typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 
 // Where the launcher reads each property, and whether it takes every value
 // or only the last.
+// The names are held by address: the constants live in another unit, and
+// copying them would make this table one to construct at start-up.
 struct ReadProperty {
-    SectionId section;
-    PropertyId property;
+    const SectionId* section;
+    const PropertyId* property;
     bool everyValue;
 };
 
-const ReadProperty launcherReads[] = {
-    {SectionName::Application, PropertyName::modulepath, true},
-    {SectionName::Application, PropertyName::classpath, true},
-    {SectionName::Application, PropertyName::splash, false},
-    {SectionName::Application, PropertyName::mainmodule, false},
-    {SectionName::Application, PropertyName::mainclass, false},
-    {SectionName::Application, PropertyName::maintvar, false},
-    {SectionName::Application, PropertyName::runtime, false},
-    {SectionName::TovelOptions, PropertyName::tovelOptions, true},
-    {SectionName::ArgOptions, PropertyName::arguments, true},
+constexpr ReadProperty launcherReads[] = {
+    {&SectionName::Application, &PropertyName::modulepath, true},
+    {&SectionName::Application, &PropertyName::classpath, true},
+    {&SectionName::Application, &PropertyName::splash, false},
+    {&SectionName::Application, &PropertyName::mainmodule, false},
+    {&SectionName::Application, &PropertyName::mainclass, false},
+    {&SectionName::Application, &PropertyName::maintvar, false},
+    {&SectionName::Application, &PropertyName::runtime, false},
+    {&SectionName::TovelOptions, &PropertyName::tovelOptions, true},
+    {&SectionName::ArgOptions, &PropertyName::arguments, true},
 };
 
 const char macroNames[] = "$APPDIR, $BINDIR and $ROOTDIR";
@@ -50,7 +52,7 @@ std::optional<Id> findName(const Id (&names)[N], std::string_view text) {
 
 const ReadProperty* findRead(SectionId section, PropertyId property) {
     for (const ReadProperty& read : launcherReads) {
-        if (read.section == section && read.property == property) {
+        if (*read.section == section && *read.property == property) {
             return &read;
         }
     }
@@ -186,8 +188,8 @@ void CfgWarnings::observeKnownProperty(const CfgFile::Line& line, PropertyId pro
         std::string message = "the launcher does not read " + quoted(property) + " in section [" +
                               section.name() + "]";
         for (const ReadProperty& elsewhere : launcherReads) {
-            if (elsewhere.property == property) {
-                message += "; it reads it in [" + std::string(elsewhere.section.name()) + "]";
+            if (*elsewhere.property == property) {
+                message += "; it reads it in [" + std::string(elsewhere.section->name()) + "]";
             }
         }
         warn(line.number, message);

@@ -22,9 +22,11 @@ std::string replaceSuffix(const std::string& path, const std::string& newSuffix)
 extern const char pathSeparator;
 std::string stripExeSuffix(const std::string& path);
 
-// Asking the file system: whether anything is there (links followed), and a
-// relative path made absolute against the current directory.
+// Asking the file system: whether anything is there, whether it is a
+// directory (links followed), and a relative path made absolute against the
+// current directory.
 bool isFileExists(const std::string& path);
+bool isDirectory(const std::string& path);
 std::string toAbsolutePath(const std::string& path);
 
 }  // namespace FileUtils

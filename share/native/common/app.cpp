@@ -21,6 +21,16 @@ union Immortal {
     T object;
 };
 
+// An appender's destructor is virtual, so no wrapper makes its holder
+// trivially destructible: C++ registers Immortal's empty destructor when the
+// process starts. clang can be told to leave that out, which its start-up
+// checks then accept; elsewhere the registration stays and destroys nothing.
+#if __has_cpp_attribute(clang::no_destroy)
+#define ZELT_NO_DESTROY [[clang::no_destroy]]
+#else
+#define ZELT_NO_DESTROY
+#endif
+
 const std::string* theLastErrorMsg = nullptr;
 
 // One line per record: "[{level}] {file}:{line}: {message}".
@@ -54,9 +64,9 @@ public:
     }
 };
 
-Immortal<NopLogAppender> nopLogAppender;
-Immortal<StandardLogAppender> standardLogAppender;
-Immortal<LastErrorLogAppender> lastErrorLogAppender;
+ZELT_NO_DESTROY Immortal<NopLogAppender> nopLogAppender;
+ZELT_NO_DESTROY Immortal<StandardLogAppender> standardLogAppender;
+ZELT_NO_DESTROY Immortal<LastErrorLogAppender> lastErrorLogAppender;
 
 // Reports the exception being handled as one ERROR record.
 void reportCurrentException(const SourceCodePos& pos) {

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace tstrings {
@@ -67,23 +68,45 @@ std::string replace(const std::string& text, const std::string& search,
 }
 
 // std::string::find looks for the first byte, then compares: quick, but ten
-// times slower on text dense with that byte. A Boyer-Moore-Horspool search
-// skips ahead there, and costs little more elsewhere once its table is built.
-Occurrences::Occurrences(const std::string& search)
-    : search(search), searcher(search.begin(), search.end()) {}
+// times slower on text dense with that byte. Here memchr() finds the first
+// byte too, and partial matches continue as in Knuth-Morris-Pratt, which
+// reads each byte of the text once whatever it holds.
+Occurrences::Occurrences(const std::string& search) : search(search), fallback(search.size() + 1) {
+    for (std::size_t length = 2; length <= search.size(); ++length) {
+        std::size_t border = fallback[length - 1];
+        while (border > 0 && search[length - 1] != search[border]) {
+            border = fallback[border];
+        }
+        fallback[length] = search[length - 1] == search[border] ? border + 1 : 0;
+    }
+}
 
 template <class Found>
 void Occurrences::forEach(const std::string& text, Found found) const {
     if (search.empty()) {
         return;
     }
-    for (auto from = text.begin();;) {
-        const auto match = searcher(from, text.end());
-        if (match.first == text.end()) {
-            return;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::size_t matched = 0;
+    for (const char* at = begin; at != end; ++at) {
+        if (matched == 0) {
+            at = static_cast<const char*>(std::memchr(at, search[0], std::size_t(end - at)));
+            if (at == nullptr) {
+                return;
+            }
         }
-        found(static_cast<std::size_t>(match.first - text.begin()));
-        from = match.second;
+        while (matched > 0 && *at != search[matched]) {
+            matched = fallback[matched];
+        }
+        if (*at == search[matched]) {
+            ++matched;
+        }
+        if (matched == search.size()) {
+            // Occurrences do not overlap: the next one starts afresh.
+            found(static_cast<std::size_t>(at + 1 - begin) - search.size());
+            matched = 0;
+        }
     }
 }
 

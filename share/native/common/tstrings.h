@@ -1,7 +1,6 @@
 #ifndef ZELT_BASE_TSTRINGS_H
 #define ZELT_BASE_TSTRINGS_H
 
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,7 +47,10 @@ private:
     void forEach(const std::string& text, Found found) const;
 
     const std::string& search;
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher;
+    // For each length of a partial match, the length of the longest shorter
+    // prefix of `search` that ends the partial match: where a failed
+    // comparison resumes without looking at any byte again.
+    std::vector<std::size_t> fallback;
 };
 
 // Strips the leading and trailing bytes that occur in `characters`.

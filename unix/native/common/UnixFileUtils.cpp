@@ -31,6 +31,11 @@ bool isFileExists(const std::string& path) {
     return ::stat(path.c_str(), &status) != -1;
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) != -1 && S_ISDIR(status.st_mode);
+}
+
 std::string toAbsolutePath(const std::string& path) {
     if (!path.empty() && isDirSeparator(path[0])) {
         return path;
