@@ -1,5 +1,6 @@
 // The record the real launcher leaves in the system log when it fails, as a
-// system logger listening on /dev/log receives it.
+// system logger listening on /dev/log receives it, and the none that
+// zelt-check leaves.
 
 #include <syslog.h>
 
@@ -108,6 +109,25 @@ TEST_F(SystemLogTest, SuccessfulRunLeavesNothing) {
         EXPECT_EQ(logged.process.exitStatus, 0) << logged.process.err;
         EXPECT_EQ(logged.records, Records{});
     }
+}
+
+// The checker runs in a terminal and prints its own report: the launcher's
+// failure that it finds is not left in the system log, as the launcher does.
+TEST_F(SystemLogTest, CheckerNeverWritesToIt) {
+    bundle.writeConfig("[Application]\n");
+
+    const LoggedRun launched = runWithPrivateDevLog({bundle.launcherPath()}, bundle.environment({}));
+    if (!launched.skipped.empty()) {
+        GTEST_SKIP() << launched.skipped;
+    }
+    const LoggedRun checked =
+        runWithPrivateDevLog({ZELT_CHECK_PATH, bundle.root()}, bundle.environment({}));
+
+    EXPECT_EQ(launched.records.size(), 1u);
+    EXPECT_EQ(checked.process.exitStatus, 1) << checked.process.err;
+    EXPECT_NE(checked.process.out.find("\nerror: Failed to find ZARN in "), std::string::npos)
+        << checked.process.out;
+    EXPECT_EQ(checked.records, Records{});
 }
 
 }  // namespace

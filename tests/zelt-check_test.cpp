@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "BundleFixture.h"
-#include "testing/SystemLogCapture.h"
 
 namespace {
 
@@ -302,26 +301,6 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
             }
         }
     }
-}
-
-// The checker runs in a terminal and prints its own report: the launcher's
-// failure that it finds is not left in the system log, as the launcher does.
-TEST(ZeltCheck, NeverWritesToTheSystemLog) {
-    const BundleFixture bundle;
-    bundle.writeConfig("[Application]\n");
-
-    const LoggedRun launched = runWithPrivateDevLog({bundle.launcherPath()}, bundle.environment({}));
-    if (!launched.skipped.empty()) {
-        GTEST_SKIP() << launched.skipped;
-    }
-    const LoggedRun checked =
-        runWithPrivateDevLog({ZELT_CHECK_PATH, bundle.root()}, bundle.environment({}));
-
-    EXPECT_EQ(launched.records.size(), 1u);
-    EXPECT_EQ(checked.process.exitStatus, 1) << checked.process.err;
-    EXPECT_NE(checked.process.out.find("\nerror: Failed to find ZARN in "), std::string::npos)
-        << checked.process.out;
-    EXPECT_EQ(checked.records, std::vector<SystemLogRecord>{});
 }
 
 TEST(ZeltCheck, RelativeStartFromADirectoryTooLongToNameFailsLikeTheLauncher) {
