@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
 #include "base/ErrorReporting.h"
 #include "base/Log.h"
 #include "config/CfgFile.h"
+#include "fuzz/FuzzInput.h"
 #include "launch/AppLauncher.h"
 #include "launch/BundleLayout.h"
 #include "launch/ZarnLauncher.h"

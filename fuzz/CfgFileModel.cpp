@@ -1,4 +1,4 @@
-#include "CfgFileModel.h"
+#include "fuzz/CfgFileModel.h"
 
 #include <algorithm>
 

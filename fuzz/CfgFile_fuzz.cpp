@@ -19,27 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "CfgFileModel.h"
-#include "FuzzInput.h"
 #include "base/ErrorReporting.h"
 #include "config/CfgFile.h"
+#include "fuzz/CfgFileModel.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
-
-typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
-
-const SectionId sections[] = {
-    SectionName::Application,         SectionName::TovelOptions,
-    SectionName::AppVornTovelOptions, SectionName::AppVornGenerateCacheTovelOptions,
-    SectionName::ArgOptions,
-};
-const PropertyId properties[] = {
-    PropertyName::version,   PropertyName::maintvar,     PropertyName::mainmodule,
-    PropertyName::mainclass, PropertyName::classpath,    PropertyName::modulepath,
-    PropertyName::runtime,   PropertyName::splash,       PropertyName::memory,
-    PropertyName::arguments, PropertyName::tovelOptions,
-};
 
 const char path[] = "fuzz.cfg";
 const std::size_t maxHeaderLine = 1024;
@@ -99,8 +84,8 @@ Input parseInput(std::string rest) {
     const std::string query = headerLine(rest, maxHeaderLine);
     if (query.size() >= 2) {
         input.setsProperty = true;
-        input.section = static_cast<unsigned char>(query[0]) % std::size(sections);
-        input.property = static_cast<unsigned char>(query[1]) % std::size(properties);
+        input.section = static_cast<unsigned char>(query[0]) % std::size(SectionName::all);
+        input.property = static_cast<unsigned char>(query[1]) % std::size(PropertyName::all);
         input.values = splitAt(query.substr(2), '\t');
     }
     const std::string failure = headerLine(rest, maxHeaderLine);
@@ -122,8 +107,8 @@ void checkLine(const CfgFile::Line& line, const model::Line& expected) {
 
 // The reader's configuration holds exactly the model's sections.
 void checkSame(const CfgFile& cfg, const model::Sections& expected) {
-    for (std::size_t s = 0; s < std::size(sections); ++s) {
-        const CfgFile::Properties& actual = cfg.getProperties(sections[s]);
+    for (std::size_t s = 0; s < std::size(SectionName::all); ++s) {
+        const CfgFile::Properties& actual = cfg.getProperties(SectionName::all[s]);
         const auto found = expected.find(model::sectionNames[s]);
         const model::Properties none;
         const model::Properties& wanted = found == expected.end() ? none : found->second;
@@ -174,8 +159,8 @@ void checkExpansion(const CfgFile& cfg, const Input& input, const model::Section
             model::Sections set = *expected;
             set[model::sectionNames[input.section]][model::propertyNames[input.property]] =
                 input.values;
-            CfgFile& same = expanded.setPropertyValue(sections[input.section],
-                                                      properties[input.property], input.values);
+            CfgFile& same = expanded.setPropertyValue(SectionName::all[input.section],
+                                                      PropertyName::all[input.property], input.values);
             check(&same == &expanded);
             checkSame(expanded, set);
         }

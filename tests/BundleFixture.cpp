@@ -1,10 +1,10 @@
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include "ErrorCatalogue.h"
+#include "testing/ErrorCatalogue.h"
 
 namespace fs = std::filesystem;
 

@@ -21,33 +21,17 @@ using namespace std::string_literals;
 
 namespace {
 
-typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
-
 static_assert(!std::is_convertible_v<SectionId, PropertyId>,
               "section names are not property names");
 static_assert(!std::is_convertible_v<PropertyId, SectionId>,
               "property names are not section names");
 static_assert(!std::is_convertible_v<const char*, SectionId>, "names are never built implicitly");
 
-const SectionId allSections[] = {
-    SectionName::Application,         SectionName::TovelOptions,
-    SectionName::AppVornTovelOptions, SectionName::AppVornGenerateCacheTovelOptions,
-    SectionName::ArgOptions,
-};
-
-const PropertyId allProperties[] = {
-    PropertyName::version,   PropertyName::maintvar,     PropertyName::mainmodule,
-    PropertyName::mainclass, PropertyName::classpath,    PropertyName::modulepath,
-    PropertyName::runtime,   PropertyName::splash,       PropertyName::memory,
-    PropertyName::arguments, PropertyName::tovelOptions,
-};
-
 // Renders every section as "[Section]name<value><value>name<value>...", in
 // a fixed order, so that a whole configuration compares as one string.
 std::string dump(const CfgFile& cfg) {
     std::string out;
-    for (const SectionId& section : allSections) {
+    for (const SectionId& section : SectionName::all) {
         const CfgFile::Properties& properties = cfg.getProperties(section);
         if (properties.empty()) {
             continue;
@@ -242,12 +226,14 @@ TEST_F(CfgFileTest, KnowsEveryNameOfTheVocabulary) {
             content += name + "=" + header + "/" + name + "\n";
         }
     }
+    ASSERT_EQ(std::size(SectionName::all), std::size(headers));
+    ASSERT_EQ(std::size(PropertyName::all), std::size(names));
     const CfgFile cfg = loadText(content);
     for (std::size_t s = 0; s < std::size(headers); ++s) {
-        const CfgFile::Properties& properties = cfg.getProperties(allSections[s]);
+        const CfgFile::Properties& properties = cfg.getProperties(SectionName::all[s]);
         EXPECT_EQ(properties.size(), std::size(names)) << headers[s];
         for (std::size_t p = 0; p < std::size(names); ++p) {
-            const auto found = properties.find(allProperties[p]);
+            const auto found = properties.find(PropertyName::all[p]);
             ASSERT_NE(found, properties.end()) << headers[s] << " " << names[p];
             EXPECT_EQ(found->second, std::vector<std::string>{headers[s] + "/" + names[p]});
         }
@@ -356,7 +342,7 @@ TEST_F(CfgFileTest, SurvivesBinaryGarbage) {
         const std::string path = write(content);
         try {
             const CfgFile cfg = CfgFile::load(path);
-            for (const SectionId& section : allSections) {
+            for (const SectionId& section : SectionName::all) {
                 for (const auto& property : cfg.getProperties(section)) {
                     EXPECT_FALSE(property.second.empty()) << property.first.name();
                 }

@@ -1,4 +1,4 @@
-#include "ErrorCatalogue.h"
+#include "testing/ErrorCatalogue.h"
 
 #include <gtest/gtest.h>
 

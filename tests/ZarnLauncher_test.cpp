@@ -15,6 +15,7 @@
 #include "base/ErrorReporting.h"
 #include "base/Log.h"
 #include "config/CfgFile.h"
+#include "launch/ConfigReads.h"
 #include "platform/SysInfo.h"
 #include "standin/StandinRecord.h"
 #include "testing/RecordingAppender.h"
@@ -514,6 +515,49 @@ TEST_F(ZarnConfigTest, ArgumentsFollowTheConfiguredOrder) {
             EXPECT_EQ("initFromConfigFile", warnings[0].functionName);
         }
         EXPECT_EQ(c.withSplash, zarn.isWithSplash());
+    }
+}
+
+// The checker's warnings rely on ConfigReads: a property changes the
+// request's arguments exactly in the section named there (the runtime
+// directory is the application launcher's), with every value or only the
+// last as stated.
+TEST_F(ZarnConfigTest, ReadsWhatConfigReadsStatesAndNothingElse) {
+    const auto argumentsOf = [](const CfgFile& cfg) {
+        Zarn zarn;
+        return zarn.initFromConfigFile(cfg).getArguments();
+    };
+    const auto holding = [](const std::vector<std::string>& args, const std::string& text) {
+        return std::any_of(args.begin(), args.end(), [&](const std::string& arg) {
+            return arg.find(text) != std::string::npos;
+        });
+    };
+    // Existing files, so that a splash counts.
+    const std::string first = splashPath();
+    const std::string last = dir.path("last.png");
+    std::ofstream(last) << "image";
+    const std::vector<std::string> none = argumentsOf(CfgFile());
+
+    for (const SectionId& section : SectionName::all) {
+        for (const PropertyId& property : PropertyName::all) {
+            SCOPED_TRACE(std::string(section.name()) + " " + property.name());
+            const auto read = std::find_if(
+                std::begin(ConfigReads::all), std::end(ConfigReads::all), [&](const ConfigRead& r) {
+                    return r.section == section && r.property == property;
+                });
+            CfgFile cfg;
+            cfg.setPropertyValue(section, property, {first, last});
+            const std::vector<std::string> args = argumentsOf(cfg);
+
+            const bool runtimeDir = property == ConfigReads::runtimeDir.property &&
+                                    section == ConfigReads::runtimeDir.section;
+            if (read == std::end(ConfigReads::all) || runtimeDir) {
+                EXPECT_EQ(args, none);
+            } else {
+                EXPECT_TRUE(holding(args, last));
+                EXPECT_EQ(holding(args, first), read->everyValue);
+            }
+        }
     }
 }
 

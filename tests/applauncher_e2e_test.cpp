@@ -1,46 +1,18 @@
-#include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <regex>
-#include <sstream>
 
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
+#include "testing/FailureScenarios.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
 const char debugOn[] = "ZELT_DEBUG=true";
-
-Args lines(const std::string& text) {
-    Args result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        result.push_back(line);
-    }
-    return result;
-}
-
-// What the loader says about `path`, asked the same way the launcher asks.
-std::string dlopenError(const std::string& path) {
-    EXPECT_EQ(dlopen(path.c_str(), RTLD_LAZY), nullptr);
-    return dlerror();
-}
-
-std::string dlsymError(const std::string& path, const char* symbol) {
-    void* handle = dlopen(path.c_str(), RTLD_LAZY);
-    EXPECT_NE(handle, nullptr) << dlerror();
-    EXPECT_EQ(dlsym(handle, symbol), nullptr);
-    const std::string error = dlerror();
-    dlclose(handle);
-    return error;
-}
 
 class LauncherTest : public testing::Test {
 protected:
@@ -258,67 +230,14 @@ TEST_F(LauncherTest, RuntimeDirectoryFromTheConfiguration) {
     }
 }
 
-TEST_F(LauncherTest, EachFailureShowsItsOneLine) {
-    const std::string cfg = bundle.configPath();
-    const std::string runtimeLib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
-    // Each case prepares the bundle from scratch and says what the user sees.
-    const struct {
-        const char* what;
-        std::function<void()> prepare;
-        std::function<std::string()> message;
-    } cases[] = {
-        {"no configuration file", [] {},
-         [&] { return "Error opening \"" + cfg + "\" file: No such file or directory"; }},
-        {"configuration is a directory", [&] { mkdir(cfg.c_str(), 0755); },
-         [&] { return "Failed to read \"" + cfg + "\" file up to the end: Is a directory"; }},
-        {"configuration is a directory beside a runtime",
-         [&] {
-             mkdir(cfg.c_str(), 0755);
-             bundle.installRuntime();
-         },
-         [&] { return "Failed to read \"" + cfg + "\" file up to the end: Is a directory"; }},
-        {"header without ']'",
-         [&] { bundle.writeConfig("\n; comment\n[Application\napp.mainclass=M\n"); },
-         [&] { return "Error parsing [" + cfg + "] file at 3: Missing ']' character"; }},
-        {"no runtime library", [&] { bundle.writeConfig("[Application]\n"); },
-         [&] {
-             return "Failed to find ZARN in \"" + bundle.defaultRuntimeDir() + "\" directory.";
-         }},
-        {"empty runtime directory", [&] { bundle.writeConfig("[Application]\napp.runtime=\n"); },
-         [] { return std::string("Failed to find ZARN in \"\" directory."); }},
-        {"library that does not load",
-         [&] {
-             bundle.writeConfig("[Application]\n");
-             bundle.writeFile(runtimeLib, "not a library\n");
-         },
-         [&] { return "dlopen(" + runtimeLib + ") failed. Error: " + dlopenError(runtimeLib); }},
-        {"library without the entry point",
-         [&] {
-             bundle.writeConfig("[Application]\n");
-             bundle.writeFile(runtimeLib, "");
-             std::filesystem::copy_file(ZELT_DLL_FIXTURE, runtimeLib,
-                                        std::filesystem::copy_options::overwrite_existing);
-         },
-         [&] {
-             return "dlsym(" + runtimeLib +
-                    ", XELO_Launch) failed. Error: " + dlsymError(runtimeLib, "XELO_Launch");
-         }},
-        {"runtime that fails",
-         [&] {
-             bundle.writeConfig("[Application]\n");
-             bundle.installRuntime();
-         },
-         [] { return std::string("Failed to launch ZARN"); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(bundle.appDir());
-        std::filesystem::create_directories(bundle.appDir());
-        std::filesystem::remove_all(bundle.defaultRuntimeDir());
-        c.prepare();
-        const ProcessResult result = bundle.run({}, {"XELO_STANDIN_RESULT=1"}, bundle.tempDir());
-        expectFailure(result, c.message());
-    }
+TEST(Launcher, EachFailureShowsItsOneLine) {
+    forEachFailure(
+        [](const FailureScenario&, const BundleFixture& bundle, const Provoked& failure) {
+            const ProcessResult result = runProvoked(bundle, failure);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.err, failure.line + "\n");
+            EXPECT_EQ(result.out, "");
+        });
 }
 
 TEST_F(LauncherTest, RuntimeFailureComesAfterTheRuntimeRan) {
@@ -438,18 +357,6 @@ TEST_F(LauncherTest, OnlyTheExactWordTurnsTheTraceOn) {
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "") << "ZELT_DEBUG='" << value << "'";
     }
-}
-
-TEST_F(LauncherTest, RelativeStartFromADirectoryTooLongToNameFails) {
-    bundle.writeConfig("[Application]\n");
-    bundle.installRuntime();
-    // The executable's relative path is made absolute against the current
-    // directory, whose name no longer fits the launcher's buffer.
-    const BundleFixture::RelativeStart start = bundle.relativeStartFromTooLongDirectory();
-    const ProcessResult result =
-        runProcess(start.launcher, {"app"}, bundle.environment({}), start.workingDir);
-
-    expectFailure(result, "getcwd() failed. Error: " + std::string(std::strerror(ERANGE)));
 }
 
 TEST_F(LauncherTest, StartedThroughSymbolicLinksFromElsewhere) {

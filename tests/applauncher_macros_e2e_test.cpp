@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
+#include "testing/FailureScenarios.h"
 
 namespace {
 
@@ -239,82 +240,47 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
     }
 }
 
-// What the launcher shows when it fails.
-std::string launcherFailure(const ProcessResult& result) {
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_FALSE(result.err.empty());
-    return result.err.empty() ? result.err : result.err.substr(0, result.err.size() - 1);
-}
-
 TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
-    const struct {
-        const char* what;
-        std::function<void(const BundleFixture&)> prepare;
-    } cases[] = {
-        {"no configuration file", [](const BundleFixture&) {}},
-        {"configuration is a directory",
-         [](const BundleFixture& b) { fs::create_directories(b.configPath()); }},
-        {"header without ']'",
-         [](const BundleFixture& b) { b.writeConfig("\n; comment\n[Application\n"); }},
-        {"macro expansion that does not end",
-         [](const BundleFixture& b) {
-             // A root directory whose path holds the macro's own name.
-             b.writeConfig("[Application]\napp.classpath=$ROOTDIR\n");
-         }},
-        {"no runtime library", [](const BundleFixture& b) { b.writeConfig("[Application]\n"); }},
-        {"empty runtime directory",
-         [](const BundleFixture& b) { b.writeConfig("[Application]\napp.runtime=\n"); }},
-        {"library that does not load",
-         [](const BundleFixture& b) {
-             b.writeConfig("[Application]\n");
-             b.writeFile(b.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib", "no library");
-         }},
-        {"library without the entry point",
-         [](const BundleFixture& b) {
-             b.writeConfig("[Application]\n");
-             const std::string lib = b.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
-             b.writeFile(lib, "");
-             fs::copy_file(ZELT_DLL_FIXTURE, lib, fs::copy_options::overwrite_existing);
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const bool selfExpanding = std::strstr(c.what, "macro") != nullptr;
-        const BundleFixture bundle(selfExpanding ? "$ROOTDIR.app" : "Root.app");
-        c.prepare(bundle);
-        const std::string message = launcherFailure(bundle.run({}, {}, bundle.tempDir()));
-
+    forEachFailure([](const FailureScenario& scenario, const BundleFixture& bundle,
+                      const Provoked& failure) {
+        if (!scenario.checkerMeetsIt) {
+            return;
+        }
         for (const bool asJson : {true, false}) {
             const ProcessResult checked =
-                runCheck(bundle, checkArgs(bundle.root(), {}, asJson ? Args{"--json"} : Args{}), {},
-                         bundle.tempDir());
+                runCheck(bundle, checkArgs(failure.launcher, {}, asJson ? Args{"--json"} : Args{}),
+                         failure.env, failure.workingDir);
             EXPECT_EQ(checked.exitStatus, 1);
             EXPECT_EQ(checked.err, "");
+            // Both reports escape the bytes of a message that are not plain text.
             if (asJson) {
                 const json report = parseReport(checked);
-                EXPECT_EQ(report.at("errors"), json::array({{{"message", message}}}));
+                const json& errors = report.at("errors");
+                ASSERT_EQ(errors.size(), 1u) << errors.dump();
+                EXPECT_EQ(errors[0].size(), 1u);
+                EXPECT_EQ(unescape(errors[0].at("message")), failure.line);
                 EXPECT_EQ(report.at("status"), 1);
             } else {
-                EXPECT_NE(checked.out.find("\nerror: " + message + "\nstatus: 1 "),
+                EXPECT_NE(unescape(checked.out).find("error: " + failure.line + "\nstatus: 1 "),
                           std::string::npos)
                     << checked.out;
             }
         }
-    }
+    });
 }
 
-TEST(ZeltCheck, RelativeStartFromADirectoryTooLongToNameFailsLikeTheLauncher) {
+// Its failure line is checked with the others; it comes before any file is named.
+TEST(ZeltCheck, RelativeStartFromADirectoryTooLongToNameFailsBeforeTheConfiguration) {
     const BundleFixture bundle;
     bundle.writeConfig("[Application]\n");
     bundle.installRuntime();
     const BundleFixture::RelativeStart start = bundle.relativeStartFromTooLongDirectory();
 
-    const std::string message = launcherFailure(
-        runProcess(start.launcher, {start.launcher}, bundle.environment({}), start.workingDir));
     const json report =
         parseReport(runCheck(bundle, {"--json", start.launcher}, {}, start.workingDir));
 
-    EXPECT_EQ(report.at("errors"), json::array({{{"message", message}}}));
+    EXPECT_EQ(report.at("status"), 1);
+    EXPECT_EQ(report.at("errors").size(), 1u);
     EXPECT_EQ(report.at("config"), nullptr);
 }
 

@@ -28,6 +28,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
 // its parent.
 std::vector<std::string> inheritedEnvironment(const std::vector<std::string>& names = {});
 
+// The lines of a text such as a process's output, without their newlines.
+std::vector<std::string> lines(const std::string& text);
+
 // The pointers of `items`, then a null one: the shape of an exec call's
 // argument vector and environment. Valid while `items` is unchanged.
 std::vector<char*> nullTerminated(const std::vector<std::string>& items);

@@ -1,4 +1,4 @@
-#include "RecordingAppender.h"
+#include "testing/RecordingAppender.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "ScopedCurrentDir.h"
+#include "testing/ScopedCurrentDir.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "ScopedDefaultAppender.h"
+#include "testing/ScopedDefaultAppender.h"
 
 ScopedDefaultAppender::ScopedDefaultAppender() : saved(Logger::defaultLogger().getAppender()) {}
 

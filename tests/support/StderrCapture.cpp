@@ -1,4 +1,4 @@
-#include "StderrCapture.h"
+#include "testing/StderrCapture.h"
 
 #include <unistd.h>
 

@@ -21,6 +21,8 @@ namespace {
 // Longer chains are taken for a loop; kernels give up at a similar depth.
 const int maxLinkHops = 40;
 
+// Its failure, like readLink's, is reported as getRealPath's: the step of
+// resolving the executable's path that callers see.
 bool isSymbolicLink(const std::string& path) {
     struct stat status;
     if (::lstat(path.c_str(), &status) == -1) {

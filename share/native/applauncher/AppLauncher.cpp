@@ -7,6 +7,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "config/CfgFile.h"
+#include "launch/ConfigReads.h"
 #include "launch/ZarnLauncher.h"
 #include "platform/SysInfo.h"
 
@@ -14,9 +15,8 @@ namespace {
 
 // The last "app.runtime" of the Application section, when there is one.
 std::optional<std::string> configuredRuntimeDir(const CfgFile& cfgFile) {
-    const CfgFile::Properties& appOptions = cfgFile.getProperties(SectionName::Application);
-    const auto runtime = appOptions.find(PropertyName::runtime);
-    if (runtime == appOptions.end()) {
+    const auto* runtime = ConfigReads::runtimeDir.in(cfgFile);
+    if (runtime == nullptr) {
         return std::nullopt;
     }
     return CfgFile::asString(*runtime);
@@ -27,8 +27,8 @@ std::string findZarnLib(const CfgFile& cfgFile, const std::string& defaultRuntim
     std::optional<std::string> runtimeDir = configuredRuntimeDir(cfgFile);
     if (!runtimeDir) {
         runtimeDir = defaultRuntimeDir;
-        LOG_TRACE("Property \"" << PropertyName::runtime.name() << "\" not found in \""
-                                << SectionName::Application.name()
+        LOG_TRACE("Property \"" << ConfigReads::runtimeDir.property.name() << "\" not found in \""
+                                << ConfigReads::runtimeDir.section.name()
                                 << "\" section of launcher config file."
                                 << " Using Tovel runtime from \"" << *runtimeDir << "\" directory");
     }

@@ -10,54 +10,10 @@
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
 
-namespace SectionName {
-constexpr CfgFile::Id<CfgFile::SectionNameTag> Application("Application");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> TovelOptions("TovelOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> AppVornTovelOptions("AppVornTovelOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> AppVornGenerateCacheTovelOptions(
-    "AppVornGenerateCacheTovelOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> ArgOptions("ArgOptions");
-constexpr CfgFile::Id<CfgFile::SectionNameTag> all[] = {
-    Application, TovelOptions, AppVornTovelOptions, AppVornGenerateCacheTovelOptions, ArgOptions,
-};
-}  // namespace SectionName
-
-namespace PropertyName {
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> version("app.version");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> maintvar("app.maintvar");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainmodule("app.mainmodule");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> mainclass("app.mainclass");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> classpath("app.classpath");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> modulepath("app.modulepath");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> runtime("app.runtime");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> splash("app.splash");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> memory("app.memory");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> arguments("arguments");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> tovelOptions("tovel-options");
-constexpr CfgFile::Id<CfgFile::PropertyNameTag> all[] = {
-    version, maintvar, mainmodule, mainclass, classpath,    modulepath,
-    runtime, splash,   memory,     arguments, tovelOptions,
-};
-}  // namespace PropertyName
-
 namespace {
-
-typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
 
 // Outside any recognised section; never a key of a loaded CfgFile.
 constexpr SectionId UnknownSection("");
-
-// The constant whose text is `text`, or null.
-template <class Id, std::size_t N>
-const Id* findName(const Id (&names)[N], std::string_view text) {
-    for (const Id& id : names) {
-        if (text == id.name()) {
-            return &id;
-        }
-    }
-    return nullptr;
-}
 
 // Position of the first "=" without a backslash right before it, or npos.
 std::string_view::size_type nameEnd(std::string_view line) {
@@ -89,21 +45,21 @@ CfgFile::Line classify(std::string_view text, std::uint64_t number) {
 
 // Bounds of one expansion. Passes repeat until one changes nothing, which
 // need not happen: a replacement may hold a name, even its own, as under a
-// bundle directory named after a macro. So, over all the values of one
-// configuration together:
-// - the text held beyond the configuration itself, that is the growth of
-//   the values done plus the texts of the value in progress (the text
-//   before its pass, the pass's current text and the one about to be
-//   built), stays within maxHeldBytes; each size is computed, and checked,
-//   before anything of that size is allocated;
-// - the first two passes of a value scan at most its text and that cap,
-//   once per macro; passes after them happen only when a replacement
-//   brought in a name that the pass could not reach any more, and they
-//   scan at most maxLaterPassBytes together, each macro step counted as at
-//   least minStepBytes so that a cycle of tiny texts ends soon too.
-// A value that would go beyond either fails as not terminating. Real
-// values settle in two passes; a chain of 200 nested macros uses about half
-// of the later passes' allowance.
+// bundle directory named after a macro. Two budgets, shared by all the
+// values of one configuration, make every expansion end:
+// - Memory: the text held beyond the configuration itself stays within
+//   maxHeldBytes. It counts what the values done so far have grown, plus
+//   the value in progress: its text before the pass, the pass's current
+//   text and the one about to be built. Each size is checked before
+//   anything of that size is allocated.
+// - Work: a value's first two passes scan at most its text and that cap,
+//   once per macro. Later passes happen only when a replacement brought in
+//   a name the pass had already gone past; together they scan at most
+//   maxLaterPassBytes, each macro step counted as at least minStepBytes so
+//   that a cycle of tiny texts ends soon too.
+// A value that would exceed either fails as not terminating. Real values
+// settle in two passes; a chain of 200 nested macros uses about half of the
+// later passes' budget.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // A fuzzer meets runaway expansions by the thousand: bounds 1024 times
 // smaller keep each of its runs quick (and its allocations small, which
@@ -125,6 +81,7 @@ ZeltError<std::runtime_error> readError(const std::string& path) {
         SourceCodePos(__FILE__, "load", __LINE__));
 }
 
+// Reported as a failure of expandMacros, the function its callers see.
 ZeltError<std::runtime_error> notTerminating(const std::string& value) {
     tstrings::any message;
     message << "Macro expansion of \"" << value.substr(0, messageValueBytes)
@@ -209,7 +166,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
 
     // Commits the pending properties: a later occurrence of a section
     // replaces the earlier one whole, but only when it yielded something.
-    const auto purgeSection = [&] {
+    const auto commitSection = [&] {
         if (section == UnknownSection || pending.empty()) {
             return;
         }
@@ -222,7 +179,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
         if (section == UnknownSection) {
             return;
         }
-        if (const PropertyId* property = findName(PropertyName::all, name)) {
+        if (const std::optional<PropertyId> property = findName(PropertyName::all, name)) {
             pending[*property].emplace_back(value);
         }
     };
@@ -239,9 +196,8 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
                                                     << number << ": Missing ']' character",
                                     ZELT_SOURCE_POS);
             }
-            purgeSection();
-            const SectionId* known = findName(SectionName::all, line.name);
-            section = known ? *known : UnknownSection;
+            commitSection();
+            section = findName(SectionName::all, line.name).value_or(UnknownSection);
         } else if (line.kind == Line::Property) {
             addProperty(line.name, line.value);
         }
@@ -249,13 +205,20 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
     if (!input.eof()) {
         throw readError(path);
     }
-    purgeSection();
+    commitSection();
     return result;
 }
 
 const CfgFile::Properties& CfgFile::getProperties(Id<SectionNameTag> section) const {
     const auto found = sections.find(section);
     return found == sections.end() ? empty : found->second;
+}
+
+const CfgFile::Properties::value_type* CfgFile::findProperty(Id<SectionNameTag> section,
+                                                             Id<PropertyNameTag> property) const {
+    const Properties& properties = getProperties(section);
+    const auto found = properties.find(property);
+    return found == properties.end() ? nullptr : &*found;
 }
 
 CfgFile& CfgFile::setPropertyValue(Id<SectionNameTag> section, Id<PropertyNameTag> property,

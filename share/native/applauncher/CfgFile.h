@@ -1,11 +1,13 @@
 #ifndef ZELT_CONFIG_CFGFILE_H
 #define ZELT_CONFIG_CFGFILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,11 @@ public:
     // The section's properties, or one shared empty map when it is absent.
     const Properties& getProperties(Id<SectionNameTag> section) const;
 
+    // The property's entry in the section, its name with its values; null
+    // when the property is not set there.
+    const Properties::value_type* findProperty(Id<SectionNameTag> section,
+                                               Id<PropertyNameTag> property) const;
+
     // Replaces all values of the property, creating the section if needed.
     CfgFile& setPropertyValue(Id<SectionNameTag> section, Id<PropertyNameTag> property,
                               const std::vector<std::string>& values);
@@ -88,30 +95,51 @@ private:
 
 std::string join(const std::vector<std::string>& values, char separator);
 
+using SectionId = CfgFile::Id<CfgFile::SectionNameTag>;
+using PropertyId = CfgFile::Id<CfgFile::PropertyNameTag>;
+
+// The names, defined here so that tables of them need no construction at
+// start-up.
 namespace SectionName {
-extern const CfgFile::Id<CfgFile::SectionNameTag> Application;
-extern const CfgFile::Id<CfgFile::SectionNameTag> TovelOptions;
-extern const CfgFile::Id<CfgFile::SectionNameTag> AppVornTovelOptions;
-extern const CfgFile::Id<CfgFile::SectionNameTag> AppVornGenerateCacheTovelOptions;
-extern const CfgFile::Id<CfgFile::SectionNameTag> ArgOptions;
+inline constexpr SectionId Application("Application");
+inline constexpr SectionId TovelOptions("TovelOptions");
+inline constexpr SectionId AppVornTovelOptions("AppVornTovelOptions");
+inline constexpr SectionId AppVornGenerateCacheTovelOptions("AppVornGenerateCacheTovelOptions");
+inline constexpr SectionId ArgOptions("ArgOptions");
 // Every section name the reader knows.
-extern const CfgFile::Id<CfgFile::SectionNameTag> all[5];
+inline constexpr SectionId all[] = {
+    Application, TovelOptions, AppVornTovelOptions, AppVornGenerateCacheTovelOptions, ArgOptions,
+};
 }  // namespace SectionName
 
 namespace PropertyName {
-extern const CfgFile::Id<CfgFile::PropertyNameTag> version;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> maintvar;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> mainmodule;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> mainclass;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> classpath;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> modulepath;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> runtime;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> splash;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> memory;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> arguments;
-extern const CfgFile::Id<CfgFile::PropertyNameTag> tovelOptions;
+inline constexpr PropertyId version("app.version");
+inline constexpr PropertyId maintvar("app.maintvar");
+inline constexpr PropertyId mainmodule("app.mainmodule");
+inline constexpr PropertyId mainclass("app.mainclass");
+inline constexpr PropertyId classpath("app.classpath");
+inline constexpr PropertyId modulepath("app.modulepath");
+inline constexpr PropertyId runtime("app.runtime");
+inline constexpr PropertyId splash("app.splash");
+inline constexpr PropertyId memory("app.memory");
+inline constexpr PropertyId arguments("arguments");
+inline constexpr PropertyId tovelOptions("tovel-options");
 // Every property name the reader knows.
-extern const CfgFile::Id<CfgFile::PropertyNameTag> all[11];
+inline constexpr PropertyId all[] = {
+    version, maintvar, mainmodule, mainclass, classpath,    modulepath,
+    runtime, splash,   memory,     arguments, tovelOptions,
+};
 }  // namespace PropertyName
+
+// The name among `names` whose text is exactly `text`, if there is one.
+template <class Name, std::size_t N>
+std::optional<Name> findName(const Name (&names)[N], std::string_view text) {
+    for (const Name& name : names) {
+        if (text == name.name()) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
 
 #endif  // ZELT_CONFIG_CFGFILE_H

@@ -13,6 +13,7 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "config/CfgFile.h"
+#include "launch/ConfigReads.h"
 #include "platform/Dll.h"
 #include "platform/SysInfo.h"
 
@@ -131,13 +132,6 @@ struct FreeBlock {
     void operator()(ZarnlLauncherData* data) const { std::free(data); }
 };
 
-// The entry of `name`, or null when the property is not set.
-const CfgFile::Properties::value_type* findProperty(
-    const CfgFile::Properties& properties, const CfgFile::Id<CfgFile::PropertyNameTag>& name) {
-    const auto it = properties.find(name);
-    return it == properties.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 const ZarnlLauncherAPI* zarnLauncherGetAPI() {
@@ -211,16 +205,15 @@ Zarn& Zarn::addArgument(const std::string& argument) {
 }
 
 Zarn& Zarn::initFromConfigFile(const CfgFile& cfg) {
-    const CfgFile::Properties& app = cfg.getProperties(SectionName::Application);
-    if (const auto* modulePath = findProperty(app, PropertyName::modulepath)) {
+    if (const auto* modulePath = ConfigReads::modulePath.in(cfg)) {
         for (const std::string& value : modulePath->second) {
             addArgument("--module-path").addArgument(value);
         }
     }
-    if (const auto* classPath = findProperty(app, PropertyName::classpath)) {
+    if (const auto* classPath = ConfigReads::classPath.in(cfg)) {
         addArgument("-classpath").addArgument(CfgFile::asPathList(*classPath));
     }
-    if (const auto* splash = findProperty(app, PropertyName::splash)) {
+    if (const auto* splash = ConfigReads::splash.in(cfg)) {
         const std::string splashPath = CfgFile::asString(*splash);
         if (FileUtils::isFileExists(splashPath)) {
             addArgument("-splash:" + splashPath);
@@ -228,22 +221,20 @@ Zarn& Zarn::initFromConfigFile(const CfgFile& cfg) {
             LOG_WARNING("Splash property ignored. File \"" << splashPath << "\" not found");
         }
     }
-    const CfgFile::Properties& tovelOptions = cfg.getProperties(SectionName::TovelOptions);
-    if (const auto* options = findProperty(tovelOptions, PropertyName::tovelOptions)) {
+    if (const auto* options = ConfigReads::tovelOptions.in(cfg)) {
         arguments.insert(arguments.end(), options->second.begin(), options->second.end());
     }
     addArgument("-Dzelt.app-path=" + SysInfo::getProcessModulePath());
-    if (const auto* mainModule = findProperty(app, PropertyName::mainmodule)) {
+    if (const auto* mainModule = ConfigReads::mainModule.in(cfg)) {
         addArgument("-m").addArgument(CfgFile::asString(*mainModule));
     }
-    if (const auto* mainClass = findProperty(app, PropertyName::mainclass)) {
+    if (const auto* mainClass = ConfigReads::mainClass.in(cfg)) {
         addArgument(CfgFile::asString(*mainClass));
     }
-    if (const auto* mainArchive = findProperty(app, PropertyName::maintvar)) {
+    if (const auto* mainArchive = ConfigReads::mainArchive.in(cfg)) {
         addArgument("-tvar").addArgument(CfgFile::asString(*mainArchive));
     }
-    const CfgFile::Properties& argOptions = cfg.getProperties(SectionName::ArgOptions);
-    if (const auto* appArguments = findProperty(argOptions, PropertyName::arguments)) {
+    if (const auto* appArguments = ConfigReads::arguments.in(cfg)) {
         arguments.insert(arguments.end(), appArguments->second.begin(), appArguments->second.end());
     }
     return *this;

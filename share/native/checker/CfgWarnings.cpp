@@ -6,33 +6,9 @@
 
 #include "base/FileUtils.h"
 #include "base/tstrings.h"
+#include "launch/ConfigReads.h"
 
 namespace {
-
-typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
-
-// Where the launcher reads each property, and whether it takes every value
-// or only the last.
-// The names are held by address: the constants live in another unit, and
-// copying them would make this table one to construct at start-up.
-struct ReadProperty {
-    const SectionId* section;
-    const PropertyId* property;
-    bool everyValue;
-};
-
-constexpr ReadProperty launcherReads[] = {
-    {&SectionName::Application, &PropertyName::modulepath, true},
-    {&SectionName::Application, &PropertyName::classpath, true},
-    {&SectionName::Application, &PropertyName::splash, false},
-    {&SectionName::Application, &PropertyName::mainmodule, false},
-    {&SectionName::Application, &PropertyName::mainclass, false},
-    {&SectionName::Application, &PropertyName::maintvar, false},
-    {&SectionName::Application, &PropertyName::runtime, false},
-    {&SectionName::TovelOptions, &PropertyName::tovelOptions, true},
-    {&SectionName::ArgOptions, &PropertyName::arguments, true},
-};
 
 const char macroNames[] = "$APPDIR, $BINDIR and $ROOTDIR";
 
@@ -40,19 +16,10 @@ std::string quoted(PropertyId property) {
     return "\"" + std::string(property.name()) + "\"";
 }
 
-template <class Id, std::size_t N>
-std::optional<Id> findName(const Id (&names)[N], std::string_view text) {
-    for (const Id& id : names) {
-        if (text == id.name()) {
-            return id;
-        }
-    }
-    return std::nullopt;
-}
-
-const ReadProperty* findRead(SectionId section, PropertyId property) {
-    for (const ReadProperty& read : launcherReads) {
-        if (*read.section == section && *read.property == property) {
+// Where the launcher reads the property in the section; null when it does not.
+const ConfigRead* findRead(SectionId section, PropertyId property) {
+    for (const ConfigRead& read : ConfigReads::all) {
+        if (read.section == section && read.property == property) {
             return &read;
         }
     }
@@ -183,13 +150,13 @@ void CfgWarnings::observeProperty(const CfgFile::Line& line) {
 void CfgWarnings::observeKnownProperty(const CfgFile::Line& line, PropertyId property) {
     std::vector<std::uint64_t>& lines = pending[property];
     lines.push_back(line.number);
-    const ReadProperty* read = findRead(section, property);
+    const ConfigRead* read = findRead(section, property);
     if (read == nullptr) {
         std::string message = "the launcher does not read " + quoted(property) + " in section [" +
                               section.name() + "]";
-        for (const ReadProperty& elsewhere : launcherReads) {
-            if (*elsewhere.property == property) {
-                message += "; it reads it in [" + std::string(elsewhere.section->name()) + "]";
+        for (const ConfigRead& elsewhere : ConfigReads::all) {
+            if (elsewhere.property == property) {
+                message += "; it reads it in [" + std::string(elsewhere.section.name()) + "]";
             }
         }
         warn(line.number, message);
@@ -224,18 +191,19 @@ void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
             }
         }
     }
-    const CfgFile::Properties& app = expandedCfgFile.getProperties(SectionName::Application);
-    const auto splash = app.find(PropertyName::splash);
-    if (splash != app.end() && !FileUtils::isFileExists(CfgFile::asString(*splash))) {
-        warn(lineOf(SectionName::Application, PropertyName::splash, splash->second.size() - 1),
-             "Splash property ignored. File \"" + CfgFile::asString(*splash) + "\" not found");
+    if (const auto* splash = ConfigReads::splash.in(expandedCfgFile)) {
+        const std::string path = CfgFile::asString(*splash);
+        if (!FileUtils::isFileExists(path)) {
+            const ConfigRead& read = ConfigReads::splash;
+            warn(lineOf(read.section, read.property, splash->second.size() - 1),
+                 "Splash property ignored. File \"" + path + "\" not found");
+        }
     }
-    const auto runtime = app.find(PropertyName::runtime);
-    if (runtime != app.end()) {
+    if (const auto* runtime = ConfigReads::runtimeDir.in(expandedCfgFile)) {
         const std::string dir = CfgFile::asString(*runtime);
         if (dir.empty() || !FileUtils::isDirSeparator(dir[0])) {
-            warn(
-                lineOf(SectionName::Application, PropertyName::runtime, runtime->second.size() - 1),
+            const ConfigRead& read = ConfigReads::runtimeDir;
+            warn(lineOf(read.section, read.property, runtime->second.size() - 1),
                 "relative \"app.runtime\" \"" + dir +
                     "\": the runtime is looked for from the current directory, not the bundle");
         }

@@ -26,8 +26,6 @@ public:
     const std::vector<CheckWarning>& warnings() const { return found; }
 
 private:
-    typedef CfgFile::Id<CfgFile::SectionNameTag> SectionId;
-    typedef CfgFile::Id<CfgFile::PropertyNameTag> PropertyId;
     typedef std::map<PropertyId, std::vector<std::uint64_t>> ValueLines;
     enum class Place { BeforeFirstSection, UnknownSection, KnownSection };
 

@@ -52,6 +52,8 @@ public:
         library.getFunction(name, funcPtr);
     }
 
+    // The function name is written out: compilers disagree on the name of a
+    // conversion operator template (GCC's __func__ says "operator T").
     operator T() const {
         if (funcPtr == nullptr) {
             throw makeException(

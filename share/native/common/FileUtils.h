@@ -3,8 +3,12 @@
 
 #include <string>
 
-// Path strings. Both "/" and "\" count as directory separators; only
-// combinePath() inserts one, and it inserts "/".
+// Path strings. Both "/" and "\" count as directory separators: these are
+// the platform-neutral path operations, which split a path written with
+// either separator the same way. On macOS a backslash is an ordinary
+// character of a file name, so such a name is split here too (docs/errors.md
+// says what that does to a link). Only combinePath() inserts a separator,
+// and it inserts "/".
 namespace FileUtils {
 
 // Computed from the characters alone.

@@ -110,7 +110,7 @@ public:
         try {
             withLogAppender = std::make_unique<WithExtraLogAppender>(*lastErrorLogAppender);
         } catch (...) {
-            reportCurrentException(SourceCodePos(__FILE__, "~SetLoggerAtEndOfScope", __LINE__));
+            reportCurrentException(ZELT_SOURCE_POS);
         }
     }
 
@@ -130,7 +130,7 @@ int launch(const std::nothrow_t&, void (*func)(), LogAppender* lastErrorLogAppen
         Logger::defaultLogger().setAppender(nopLogAppender.object);
     }
     const Logger::ScopeTracer tracer(Logger::defaultLogger(), Logger::TRACE, __FILE__, __LINE__,
-                                     "launch", "launch");
+                                     __func__, "launch");
     if (lastErrorLogAppender == nullptr) {
         lastErrorLogAppender = &defaultLastErrorLogAppender();
     }

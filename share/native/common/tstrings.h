@@ -69,8 +69,9 @@ std::string join(It first, It last, const std::string& delimiter) {
 }
 
 // printf-style formatting into a string of any length.
-// Throws std::invalid_argument for a null format, and the program's error
-// when the platform cannot format it at all.
+// Throws std::invalid_argument for a null format, and std::runtime_error
+// (not the program's error, which is built on these strings) when the
+// platform cannot format it at all.
 std::string unsafe_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Message builder: pieces are streamed in, str() yields the text.

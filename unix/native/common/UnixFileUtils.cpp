@@ -10,6 +10,7 @@ const char pathSeparator = ':';
 
 namespace {
 
+// Its failures are reported as toAbsolutePath's, the function callers see.
 std::string currentDirectory() {
     char buffer[1024] = {};
     if (::getcwd(buffer, sizeof(buffer)) == nullptr) {

@@ -1,0 +1,330 @@
+#include "testing/FailureScenarios.h"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "launch/ZarnLauncher.h"
+#include "launch/app.h"
+
+namespace fs = std::filesystem;
+
+// Under AddressSanitizer an allocation that the address space cannot hold
+// would end the process; the launch block's must fail as malloc fails,
+// with a null pointer. The option is read at start-up, so it is set for
+// every test of the program that holds these scenarios.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
+namespace {
+
+std::string runtimeLibrary(const BundleFixture& bundle) {
+    return bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+}
+
+// What the loader says about `path`, asked the same way the launcher asks.
+std::string dlopenError(const std::string& path) {
+    if (void* handle = dlopen(path.c_str(), RTLD_LAZY)) {
+        dlclose(handle);
+        return "(it loads)";
+    }
+    return dlerror();
+}
+
+std::string dlsymError(const std::string& path, const char* symbol) {
+    void* handle = dlopen(path.c_str(), RTLD_LAZY);
+    if (handle == nullptr) {
+        return dlerror();
+    }
+    const std::string error = dlsym(handle, symbol) == nullptr ? dlerror() : "(it is there)";
+    dlclose(handle);
+    return error;
+}
+
+Provoked startedAt(const std::string& line, const std::string& launcher,
+                   const std::string& workingDir, const std::vector<std::string>& env = {}) {
+    Provoked provoked;
+    provoked.line = line;
+    provoked.launcher = launcher;
+    provoked.workingDir = workingDir;
+    provoked.env = env;
+    return provoked;
+}
+
+// Started where the launcher is, from the fixture's scratch directory.
+Provoked started(const BundleFixture& bundle, const std::string& line,
+                 const std::vector<std::string>& env = {}) {
+    return startedAt(line, bundle.launcherPath(), bundle.tempDir(), env);
+}
+
+// A directory "links" with "r", a link to the launcher, and "start\x", a
+// link to "r" for the system; the launcher takes the backslash for a
+// directory separator and follows "start/r" instead.
+std::string linkWithABackslash(const BundleFixture& bundle) {
+    const std::string links = bundle.tempDir() + "/links";
+    fs::create_directories(links);
+    fs::create_symlink("../Root.app/Contents/MacOS/app", links + "/r");
+    fs::create_symlink("r", links + "/start\\x");
+    return links;
+}
+
+std::size_t addressSpaceKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoul(line.substr(7));
+        }
+    }
+    throw std::runtime_error("no VmSize in /proc/self/status");
+}
+
+// Lets this process's address space grow by `bytes` at most; false when the
+// limit is not in force (qemu-user accepts it and ignores it).
+bool limitAddressSpaceGrowth(std::size_t bytes) {
+    const rlimit limit{addressSpaceKiB() * 1024 + bytes, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        return false;
+    }
+    void* const beyond = mmap(nullptr, 2 * bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (beyond == MAP_FAILED) {
+        return true;
+    }
+    munmap(beyond, 2 * bytes);
+    return false;
+}
+
+// A request of one modest argument, launched where the address space may
+// grow by one and a half times that: the request's private copy still
+// fits, the launch block after it no longer does.
+const std::size_t argumentBytes = std::size_t(64) << 20;
+
+void launchUnderAddressSpaceLimit() {
+    Zarn zarn;
+    zarn.setLibraryPath("/none/libxelo.dylib").addArgument(std::string(argumentBytes, 'x'));
+    limitAddressSpaceGrowth(argumentBytes / 2 * 3);
+    zarn.launch();
+}
+
+bool addressSpaceLimitsHold() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(limitAddressSpaceGrowth(argumentBytes) ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+void throwOutOfMemory() {
+    throw std::bad_alloc();
+}
+
+void throwStandardError() {
+    errno = ENOMEM;
+    throw std::runtime_error("not one of the launcher's own errors");
+}
+
+// Runs `routine` inside the run wrapper in a child process, as main() runs
+// the launcher's work, and returns its status and standard error.
+ProcessResult runInsideRunWrapper(void (*routine)()) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        _exit(app::launch(std::nothrow, routine, nullptr));
+    }
+    close(ends[1]);
+    ProcessResult result;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            result.err.append(buffer, static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(ends[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return result;
+}
+
+Provoked insideRunWrapper(const std::string& line, void (*routine)()) {
+    Provoked provoked;
+    provoked.line = line;
+    provoked.insideRunWrapper = routine;
+    return provoked;
+}
+
+}  // namespace
+
+const std::vector<FailureScenario>& failureScenarios() {
+    static const std::vector<FailureScenario> scenarios = {
+        {"no configuration file", "Error opening \"{path}\" file: {error}", "Root.app", true,
+         [](const BundleFixture& b) {
+             return started(
+                 b, "Error opening \"" + b.configPath() + "\" file: No such file or directory");
+         }},
+        {"configuration is a directory", "Failed to read \"{path}\" file up to the end: {error}",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             fs::create_directories(b.configPath());
+             return started(
+                 b, "Failed to read \"" + b.configPath() + "\" file up to the end: Is a directory");
+         }},
+        {"configuration is a directory beside a runtime",
+         "Failed to read \"{path}\" file up to the end: {error}", "Root.app", true,
+         [](const BundleFixture& b) {
+             fs::create_directories(b.configPath());
+             b.installRuntime();
+             return started(b, "Failed to read \"" + b.configPath() +
+                                   "\" file up to the end: Is a directory");
+         }},
+        {"header without ']'", "Error parsing [{path}] file at {line}: Missing ']' character",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("\n; comment\n[Application\napp.mainclass=M\n");
+             return started(
+                 b, "Error parsing [" + b.configPath() + "] file at 3: Missing ']' character");
+         }},
+        {"bundle path holding a macro name", "Macro expansion of \"{value}\" does not terminate",
+         "$ROOTDIR.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\napp.classpath=$ROOTDIR/x.jar\n");
+             b.installRuntime();
+             return started(b, "Macro expansion of \"$ROOTDIR/x.jar\" does not terminate");
+         }},
+        {"no runtime library", "Failed to find ZARN in \"{dir}\" directory.", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             return started(b,
+                            "Failed to find ZARN in \"" + b.defaultRuntimeDir() + "\" directory.");
+         }},
+        {"empty runtime directory", "Failed to find ZARN in \"{dir}\" directory.", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\napp.runtime=\n");
+             return started(b, "Failed to find ZARN in \"\" directory.");
+         }},
+        {"runtime library that is no library", "dlopen({library}) failed. Error: {error}",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.writeFile(runtimeLibrary(b), "not a library\n");
+             return started(b, "dlopen(" + runtimeLibrary(b) +
+                                   ") failed. Error: " + dlopenError(runtimeLibrary(b)));
+         }},
+        {"library without the entry point", "dlsym({library}, XELO_Launch) failed. Error: {error}",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.writeFile(runtimeLibrary(b), "");
+             fs::copy_file(ZELT_DLL_FIXTURE, runtimeLibrary(b),
+                           fs::copy_options::overwrite_existing);
+             return started(b, "dlsym(" + runtimeLibrary(b) + ", XELO_Launch) failed. Error: " +
+                                   dlsymError(runtimeLibrary(b), "XELO_Launch"));
+         }},
+        {"runtime that reports failure", "Failed to launch ZARN", "Root.app", false,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.installRuntime();
+             return started(b, "Failed to launch ZARN", {"XELO_STANDIN_RESULT=1"});
+         }},
+        {"relative start from a directory too long to name", "getcwd() failed. Error: {error}",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.installRuntime();
+             // The launcher's relative path is made absolute against the
+             // current directory, whose name does not fit its buffer.
+             const BundleFixture::RelativeStart start = b.relativeStartFromTooLongDirectory();
+             return startedAt("getcwd() failed. Error: " + std::string(std::strerror(ERANGE)),
+                              start.launcher, start.workingDir);
+         }},
+        {"link whose next step the launcher cannot find", "lstat({path}) failed. Error: {error}",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.installRuntime();
+             const std::string links = linkWithABackslash(b);
+             return startedAt(
+                 "lstat(" + links + "/start/r) failed. Error: No such file or directory",
+                 links + "/start\\x", b.tempDir());
+         }},
+        {"link the launcher reads as a loop", "More than 40 levels of symbolic links from {path}",
+         "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.installRuntime();
+             // The system follows at most 40 links itself, so a longer chain
+             // is one it reads differently: "start/r" points to itself.
+             const std::string links = linkWithABackslash(b);
+             fs::create_directories(links + "/start");
+             fs::create_symlink("r", links + "/start/r");
+             return startedAt("More than 40 levels of symbolic links from " + links + "/start\\x",
+                              links + "/start\\x", b.tempDir());
+         }},
+        {"launch block beyond the memory left", "Failed to create the ZARN launch data", "Root.app",
+         false,
+         [](const BundleFixture&) {
+             Provoked provoked = insideRunWrapper("Failed to create the ZARN launch data",
+                                                  launchUnderAddressSpaceLimit);
+             if (!addressSpaceLimitsHold()) {
+                 provoked.notHere = "address-space limits are not in force (as under qemu-user)";
+             }
+             return provoked;
+         }},
+        // Out of memory and errors of the standard library do not come on
+        // demand in a run of the launcher.
+        {"memory running out", "Unknown error", "Root.app", false,
+         [](const BundleFixture&) { return insideRunWrapper("Unknown error", throwOutOfMemory); }},
+        {"a standard runtime error", "{system error text}", "Root.app", false,
+         [](const BundleFixture&) {
+             return insideRunWrapper(std::strerror(ENOMEM), throwStandardError);
+         }},
+    };
+    return scenarios;
+}
+
+ProcessResult runProvoked(const BundleFixture& bundle, const Provoked& provoked) {
+    if (provoked.insideRunWrapper != nullptr) {
+        return runInsideRunWrapper(provoked.insideRunWrapper);
+    }
+    return runProcess(provoked.launcher, {provoked.launcher}, bundle.environment(provoked.env),
+                      provoked.workingDir);
+}
+
+void forEachFailure(const std::function<void(const FailureScenario&, const BundleFixture&,
+                                             const Provoked&)>& check) {
+    for (const FailureScenario& scenario : failureScenarios()) {
+        SCOPED_TRACE(scenario.what);
+        const BundleFixture bundle(scenario.bundleName);
+        const Provoked provoked = scenario.breakBundle(bundle);
+        if (provoked.notHere.empty()) {
+            check(scenario, bundle, provoked);
+        } else {
+            std::cout << "not provoked here: " << scenario.what << ": " << provoked.notHere << "\n";
+        }
+    }
+}
