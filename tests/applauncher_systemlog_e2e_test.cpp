@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "BundleFixture.h"
+#include "testing/BundleFixture.h"
 #include "testing/SystemLogCapture.h"
 
 namespace {
