@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "base/ErrorReporting.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "platform/SysInfo.h"
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -40,10 +42,26 @@ public:
     }
 };
 
-// Shows the bare failure message, whatever the record says.
+// The launcher's file name, as it names its configuration file; empty when
+// even its own path cannot be found, which may be the failure being shown.
+std::string launcherName() noexcept {
+    try {
+        return FileUtils::basename(SysInfo::getProcessModulePath());
+    } catch (...) {
+        return std::string();
+    }
+}
+
+// Shows the bare failure message, whatever the record says, and leaves it in
+// the system log too: an application started from the Finder has its
+// standard error stream sent nowhere.
 class LastErrorLogAppender : public LogAppender {
 public:
-    void append(const LogEvent&) override { std::cerr << app::lastErrorMsg() << std::endl; }
+    void append(const LogEvent&) override {
+        const std::string message = app::lastErrorMsg();
+        std::cerr << message << std::endl;
+        SystemLog::error(launcherName(), message);
+    }
 };
 
 ZELT_NO_DESTROY Immortal<NopLogAppender> nopLogAppender;

@@ -18,8 +18,8 @@ int launch(const std::nothrow_t&, void (*func)(), LogAppender* lastErrorLogAppen
 // True when ZELT_DEBUG is exactly "true".
 bool isWithLogging();
 
-// Writes app::lastErrorMsg() as one line on the standard error stream for
-// every record it receives.
+// Writes app::lastErrorMsg() as one line on the standard error stream, and
+// as one error record in the system log, for every record it receives.
 LogAppender& defaultLastErrorLogAppender();
 
 // The message of the failure being handled by launch(); empty otherwise.
