@@ -126,19 +126,24 @@ void checkSame(const CfgFile& cfg, const model::Sections& expected) {
     }
 }
 
+// The value as the error line shows it: its first 80 bytes, each NUL
+// written as "\0" so that the C-string message is not cut there.
 std::string quoted(const std::string& value) {
-    return value.size() > 80 ? value.substr(0, 80) + "..." : value;
+    std::string shown;
+    for (const char c : value.substr(0, 80)) {
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    }
+    return value.size() > 80 ? shown + "..." : shown;
 }
 
-// A runaway expansion names one of the configuration's values. Error
-// messages are C strings, so the message ends at a NUL byte of the value.
+// A runaway expansion names one of the configuration's values.
 void checkNotTerminating(const std::string& message, const model::Sections& loaded) {
     for (const auto& section : loaded) {
         for (const auto& property : section.second) {
             for (const std::string& value : property.second) {
                 const std::string expected =
                     "Macro expansion of \"" + quoted(value) + "\" does not terminate";
-                if (message == expected.c_str()) {
+                if (message == expected) {
                     return;
                 }
             }
