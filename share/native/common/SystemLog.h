@@ -20,7 +20,9 @@ constexpr std::size_t maxRecordBytes = 2048;
 // the process id. A message longer than maxRecordBytes is recorded as its
 // first maxRecordBytes bytes, less a UTF-8 character the cut would split,
 // and "...". Never throws and never fails: when no logger listens, the
-// record is dropped.
+// record is dropped. It goes through syslog(3), and so waits as every
+// program logging that way does when a logger accepts the connection but
+// stops reading: on Linux until the logger's queue has room again.
 void error(const std::string& ident, const std::string& message) noexcept;
 
 }  // namespace SystemLog

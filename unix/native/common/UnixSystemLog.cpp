@@ -47,10 +47,11 @@ void error(const std::string& ident, const std::string& message) noexcept {
     // No LOG_CONS: a record that no logger takes is dropped, never written
     // to the console.
     ::openlog(ident.empty() ? nullptr : ident.c_str(), LOG_PID, LOG_USER);
-    // The message is data, never a format: it may hold a '%'.
+    // The message is data, never a format: it may hold a '%'. On Linux this
+    // waits while a logger that took the connection leaves its queue full.
     ::syslog(LOG_ERR, "%.*s%s", shown, message.c_str(), cut ? "..." : "");
-    // The connection is closed before `ident` goes, since openlog() keeps the
-    // pointer rather than a copy.
+    // openlog() keeps a pointer to `ident`, which must not outlive it; the
+    // cost: a runtime in this process loses the settings of its own openlog().
     ::closelog();
 }
 
