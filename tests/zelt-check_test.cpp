@@ -723,6 +723,49 @@ TEST(ZeltCheck, BundlePathHoldingAColonIsWarnedAbout) {
     }
 }
 
+// Where the launcher reads the property or not, the warning names the line
+// of the value, among the other warnings of that line.
+TEST(ZeltCheck, ValueHoldingANulIsWarnedAboutInAnyKnownProperty) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string config;
+        std::string property;
+        uint64_t line;
+        size_t warnings;  // on that line, the NUL warning included
+    } cases[] = {
+        {"read, single-valued", "[Application]\napp.mainclass=M\0N\n"s, "app.mainclass", 2, 1},
+        {"read, the second of several", "[ArgOptions]\narguments=a\narguments=b\0c\n"s, "arguments",
+         3, 1},
+        {"never read", "[Application]\napp.version=a\0b\n"s, "app.version", 2, 2},
+        {"read in another section", "[TovelOptions]\narguments=a\0b\n"s, "arguments", 2, 2},
+        {"in a section without a reader", "[AppVornTovelOptions]\n\ntovel-options=-Xa\0b\n"s,
+         "tovel-options", 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle;
+        bundle.writeConfig(c.config);
+        bundle.installRuntime();
+        EXPECT_EQ(bundle.run().exitStatus, 0);
+
+        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
+        EXPECT_EQ(checked.exitStatus, 2);
+        const json warnings = parseReport(checked).at("warnings");
+        ASSERT_EQ(warnings.size(), c.warnings) << warnings.dump();
+        const json nul = {{"message", "the value of \"" + c.property +
+                                          "\" holds a NUL byte: the runtime receives an argument "
+                                          "only up to it, and a path that holds it names no file"},
+                          {"file", bundle.configPath()},
+                          {"line", c.line}};
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), nul), warnings.end())
+            << warnings.dump();
+        for (const json& warning : warnings) {
+            EXPECT_EQ(warning.at("line"), c.line) << warning;
+        }
+    }
+}
+
 TEST(ZeltCheck, ValueHoldingANulIsShownAsTheRuntimeReceivesIt) {
     using namespace std::string_literals;
     const struct {
