@@ -597,13 +597,14 @@ TEST(CfgFileExpandTest, OnlyAddedTextCountsAgainstTheBound) {
     const std::size_t bound = std::size_t(64) << 20;
     const std::size_t half = bound / 2;
     const std::string own(33u << 20, 't');  // more than half the bound
-    const std::string tildes(1024, '~');    // a name that sorts after "$A"
+    const std::string text(1u << 20, 't');
+    const std::string tildes(1024, '~');  // a name that sorts after "$A"
     struct Case {
         std::string value;
         CfgFile::Macros macros;
         std::optional<std::string> expected;  // none: the expansion fails
     };
-    // Built one at a time: together the texts would take gigabytes.
+    // Built one at a time: together the texts would take most of a gigabyte.
     const struct {
         const char* what;
         std::function<Case()> make;
@@ -630,14 +631,14 @@ TEST(CfgFileExpandTest, OnlyAddedTextCountsAgainstTheBound) {
                          {{"$A", std::string(half + 2, 'a')}, {"$B", std::string(half + 3, 'b')}},
                          std::nullopt};
          }},
-        {"one macro adding exactly the bound to a value of 33 MiB",
+        {"one macro adding exactly the bound beside a text of 1 MiB",
          [&] {
              const std::string a(bound + 2, 'a');
-             return Case{"$A" + own, {{"$A", a}}, a + own};
+             return Case{"$A" + text, {{"$A", a}}, a + text};
          }},
-        {"one macro adding one byte more to a value of 33 MiB",
+        {"one macro adding one byte more beside a text of 1 MiB",
          [&] {
-             return Case{"$A" + own, {{"$A", std::string(bound + 3, 'a')}}, std::nullopt};
+             return Case{"$A" + text, {{"$A", std::string(bound + 3, 'a')}}, std::nullopt};
          }},
         {"a pass's intermediate text adding exactly the bound",
          [&] {
@@ -656,9 +657,10 @@ TEST(CfgFileExpandTest, OnlyAddedTextCountsAgainstTheBound) {
         if (c.expected) {
             EXPECT_NO_THROW({
                 const CfgFile result = cfg.expandMacros(c.macros);
-                EXPECT_TRUE(
-                    result.getProperties(SectionName::Application).at(PropertyName::classpath) ==
-                    std::vector<std::string>{*c.expected});
+                const std::vector<std::string>& values =
+                    result.getProperties(SectionName::Application).at(PropertyName::classpath);
+                // Not printed: megabytes.
+                EXPECT_TRUE(values.size() == 1 && values[0] == *c.expected);
             });
         } else {
             EXPECT_EQ(raisedError([&] { cfg.expandMacros(c.macros); }).raw,
