@@ -72,6 +72,14 @@ std::optional<std::string> unescapedOrNull(const json& value) {
     return value.is_null() ? std::nullopt : std::optional(unescape(value.get<std::string>()));
 }
 
+std::string repeated(const std::string& text, size_t times) {
+    std::string result;
+    for (size_t i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
 Args unescapedArgv(const json& report) {
     Args args;
     for (const json& arg : report.at("argv")) {
@@ -242,6 +250,71 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
         expectCheckMatchesLaunch(bundle, c.start ? c.start(bundle) : bundle.launcherPath(), c.args,
                                  c.env, c.workingDir ? c.workingDir(bundle) : std::string(),
                                  c.status);
+    }
+}
+
+// Values of more than half the expansion bound, in the launcher and in the
+// checker on the same bundle: a value's own text is not added text, however
+// many macros it holds, and a runaway fails in both with the same line.
+TEST(ZeltCheck, LargeValuesExpandAsInTheLauncher) {
+    const std::string own(33u << 20, 'x');
+    const struct {
+        const char* what;
+        std::string bundleName;
+        std::function<std::string()> value;  // of "arguments"
+        // The runtime's last argument, or the failure line when `settles` is false.
+        std::function<std::string(const BundleFixture&)> expected;
+        bool settles;
+    } cases[] = {
+        {"one macro", "Root.app", [&] { return "$APPDIR" + own; },
+         [&](const BundleFixture& b) { return b.appDir() + own; }, true},
+        {"two macros", "Root.app", [&] { return "$APPDIR" + own + "$ROOTDIR"; },
+         [&](const BundleFixture& b) { return b.appDir() + own + b.root(); }, true},
+        {"under a bundle named after a macro, stopped by the later passes' work", "$ROOTDIR.app",
+         [&] { return "$ROOTDIR" + own; },
+         [&](const BundleFixture&) {
+             return "Macro expansion of \"$ROOTDIR" + own.substr(0, 72) +
+                    "...\" does not terminate";
+         },
+         false},
+        {"full of macro names under a bundle named after one, stopped by the added text",
+         "$ROOTDIR.app", [&] { return repeated("$ROOTDIR", own.size() / 8); },
+         [&](const BundleFixture&) {
+             return "Macro expansion of \"" + repeated("$ROOTDIR", 10) + "...\" does not terminate";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle(c.bundleName);
+        bundle.writeConfig("[Application]\napp.mainclass=M\n[ArgOptions]\narguments=" + c.value() +
+                           "\n");
+        bundle.installRuntime();
+
+        const ProcessResult launched = bundle.run();
+        const json report = parseReport(runCheck(bundle, {"--json", bundle.launcherPath()}));
+
+        const std::string expected = c.expected(bundle);
+        EXPECT_EQ(launched.out, "");
+        if (c.settles) {
+            EXPECT_EQ(launched.exitStatus, 0);
+            EXPECT_EQ(launched.err, "");
+            const StandinRecord record = bundle.record();
+            ASSERT_EQ(record.calls.size(), 1u);
+            const Args argv{bundle.launcherPath(), "-Dzelt.app-path=" + bundle.launcherPath(), "M",
+                            expected};
+            EXPECT_TRUE(record.calls[0].args == argv);
+            EXPECT_EQ(record.calls[0].libraryPathVariable, bundle.appDir());
+            EXPECT_EQ(report.at("status"), 0);
+            EXPECT_TRUE(unescapedArgv(report) == argv);
+            EXPECT_EQ(report.at("errors"), json::array());
+        } else {
+            EXPECT_EQ(launched.exitStatus, 1);
+            EXPECT_EQ(launched.err, expected + "\n");
+            EXPECT_FALSE(fs::exists(bundle.recordPath()));
+            EXPECT_EQ(report.at("status"), 1);
+            EXPECT_EQ(report.at("errors"), json::array({{{"message", expected}}}));
+        }
     }
 }
 
@@ -652,13 +725,6 @@ TEST(ZeltCheck, PathsAndNamesReachNoTerminalUnescaped) {
 
 TEST(ZeltCheck, WarningsOfOneKindBeyondTheFirstTenAreCounted) {
     using namespace std::string_literals;
-    const auto repeated = [](const std::string& text, size_t times) {
-        std::string result;
-        for (size_t i = 0; i < times; ++i) {
-            result += text;
-        }
-        return result;
-    };
     const struct {
         const char* what;
         std::string config;
