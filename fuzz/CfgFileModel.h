@@ -48,8 +48,9 @@ Loaded load(const std::string& content, std::size_t failAt);
 // than 16 KiB together, or the passes after a value's second would scan
 // more than 4 KiB together (each macro step counted as at least 64 bytes).
 // Each limit is well inside the reader's bounds in a fuzzing build (64 KiB
-// held, 16 KiB scanned by later passes), so where the model settles the
-// reader must settle too, on the same texts.
+// added, 16 KiB scanned by later passes): the values done and the text in
+// progress add at most 24 KiB. So where the model settles the reader must
+// settle too, on the same texts.
 std::optional<Sections> expand(const Sections& sections,
                                const std::map<std::string, std::string>& macros);
 

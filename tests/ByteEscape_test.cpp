@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 TEST(ByteEscape, EachSchemeEscapesItsBytesAndEveryBackslash) {
@@ -31,6 +33,29 @@ TEST(ByteEscape, EachSchemeEscapesItsBytesAndEveryBackslash) {
         EXPECT_EQ(escapeUnprintable(c.text), c.unprintable);
         EXPECT_EQ(escapeInvalidUtf8(c.text), c.invalidUtf8);
     }
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string result;
+    for (std::size_t i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+// The writers gather their output in chunks: a text of many chunks, with
+// escapes falling across their edges, comes out whole and in order.
+TEST(ByteEscape, TextOfManyChunksIsWrittenWhole) {
+    const std::size_t times = 5000;
+    const std::string text = repeated("\x01\xC3\xA9\\\"a", times);
+
+    std::ostringstream unprintable;
+    writeEscapedUnprintable(unprintable, text);
+    EXPECT_EQ(unprintable.str(), repeated("\\x01\\xC3\\xA9\\x5C\"a", times));
+    std::ostringstream json;
+    writeJsonString(json, text);
+    EXPECT_EQ(json.str(), "\"" + repeated("\\u0001\xC3\xA9\\\\x5C\\\"a", times) + "\"");
+    EXPECT_EQ(escapeInvalidUtf8(text), repeated("\x01\xC3\xA9\\x5C\"a", times));
 }
 
 }  // namespace

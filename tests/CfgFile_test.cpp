@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -573,7 +575,7 @@ TEST(CfgFileExpandTest, NonTerminatingExpansionFailsNamingTheValue) {
 }
 
 // All values of a configuration share one allowance for growth: the
-// expansion never holds more than 64 MiB beyond what it was given.
+// expansion adds at most 64 MiB to the configuration.
 TEST(CfgFileExpandTest, ValuesShareTheGrowthAllowance) {
     const std::string big(40u << 20, 'b');
     CfgFile cfg;
@@ -587,15 +589,85 @@ TEST(CfgFileExpandTest, ValuesShareTheGrowthAllowance) {
               "Macro expansion of \"x$A\" does not terminate");
 }
 
-// A value's own text is the configuration's, not the expansion's: a value
-// of half the allowance and more settles in one pass.
-TEST(CfgFileExpandTest, AValuesOwnTextIsNotCountedAgainstTheAllowance) {
-    const std::string text(33u << 20, 't');
-    CfgFile cfg;
-    cfg.setPropertyValue(SectionName::Application, PropertyName::classpath, {"$APPDIR" + text});
-    const CfgFile result = cfg.expandMacros({{"$APPDIR", "/D"}});
-    EXPECT_TRUE(result.getProperties(SectionName::Application).at(PropertyName::classpath) ==
-                std::vector<std::string>{"/D" + text});
+// Only what expansion adds counts, up to 64 MiB and not one byte more: a
+// value's own text, however large and however many macros it holds, is the
+// configuration's; a text made within a pass counts even when a later macro
+// of the pass removes it again.
+TEST(CfgFileExpandTest, OnlyAddedTextCountsAgainstTheBound) {
+    const std::size_t bound = std::size_t(64) << 20;
+    const std::size_t half = bound / 2;
+    const std::string own(33u << 20, 't');  // more than half the bound
+    const std::string text(1u << 20, 't');
+    const std::string tildes(1024, '~');  // a name that sorts after "$A"
+    struct Case {
+        std::string value;
+        CfgFile::Macros macros;
+        std::optional<std::string> expected;  // none: the expansion fails
+    };
+    // Built one at a time: together the texts would take most of a gigabyte.
+    const struct {
+        const char* what;
+        std::function<Case()> make;
+    } cases[] = {
+        {"one macro in a value of 33 MiB",
+         [&] {
+             return Case{"$APPDIR" + own, {{"$APPDIR", "/D"}}, "/D" + own};
+         }},
+        {"two macros in a value of 33 MiB",
+         [&] {
+             return Case{"$APPDIR" + own + "$ROOTDIR",
+                         {{"$APPDIR", "/D"}, {"$ROOTDIR", "/R"}},
+                         "/D" + own + "/R"};
+         }},
+        {"two macros adding exactly the bound",
+         [&] {
+             const std::string a(half + 2, 'a');
+             const std::string b(half + 2, 'b');
+             return Case{"$A$B", {{"$A", a}, {"$B", b}}, a + b};
+         }},
+        {"two macros adding one byte more",
+         [&] {
+             return Case{"$A$B",
+                         {{"$A", std::string(half + 2, 'a')}, {"$B", std::string(half + 3, 'b')}},
+                         std::nullopt};
+         }},
+        {"one macro adding exactly the bound beside a text of 1 MiB",
+         [&] {
+             const std::string a(bound + 2, 'a');
+             return Case{"$A" + text, {{"$A", a}}, a + text};
+         }},
+        {"one macro adding one byte more beside a text of 1 MiB",
+         [&] {
+             return Case{"$A" + text, {{"$A", std::string(bound + 3, 'a')}}, std::nullopt};
+         }},
+        {"a pass's intermediate text adding exactly the bound",
+         [&] {
+             return Case{"$A", {{"$A", std::string(bound + 2, '~')}, {tildes, ""}}, "~~"};
+         }},
+        {"a pass's intermediate text adding one byte more",
+         [&] {
+             return Case{"$A", {{"$A", std::string(bound + 3, '~')}, {tildes, ""}}, std::nullopt};
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Case c = row.make();
+        CfgFile cfg;
+        cfg.setPropertyValue(SectionName::Application, PropertyName::classpath, {c.value});
+        if (c.expected) {
+            EXPECT_NO_THROW({
+                const CfgFile result = cfg.expandMacros(c.macros);
+                const std::vector<std::string>& values =
+                    result.getProperties(SectionName::Application).at(PropertyName::classpath);
+                // Not printed: megabytes.
+                EXPECT_TRUE(values.size() == 1 && values[0] == *c.expected);
+            });
+        } else {
+            EXPECT_EQ(raisedError([&] { cfg.expandMacros(c.macros); }).raw,
+                      "Macro expansion of \"" + c.value.substr(0, 80) +
+                          (c.value.size() > 80 ? "..." : "") + "\" does not terminate");
+        }
+    }
 }
 
 TEST_F(CfgFileTest, ExpansionLeavesTheSourceAndTheNames) {

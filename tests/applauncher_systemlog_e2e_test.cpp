@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SystemLog.h"
 #include "testing/BundleFixture.h"
 #include "testing/SystemLogCapture.h"
 
@@ -94,6 +95,24 @@ TEST_F(SystemLogTest, LauncherThatCannotFindItsOwnPathStillNamesItself) {
     const std::string line = "getcwd() failed. Error: " + std::string(std::strerror(ERANGE));
     EXPECT_EQ(logged.process.err, line + "\n");
     EXPECT_EQ(logged.records, failureRecords(logged, {line}));
+}
+
+// A runtime directory of any length makes a line that one datagram cannot
+// carry; the user still sees all of it.
+TEST_F(SystemLogTest, LongLineIsWholeOnStandardErrorAndCutInTheRecord) {
+    const std::string dir = "/" + std::string(300 * 1000, 'd');
+    bundle.writeConfig("[Application]\napp.runtime=" + dir + "\n");
+
+    const LoggedRun logged = run({});
+    if (!logged.skipped.empty()) {
+        GTEST_SKIP() << logged.skipped;
+    }
+
+    const std::string line = "Failed to find ZARN in \"" + dir + "\" directory.";
+    EXPECT_EQ(logged.process.exitStatus, 1);
+    EXPECT_EQ(logged.process.err, line + "\n");
+    EXPECT_EQ(logged.records,
+              failureRecords(logged, {line.substr(0, SystemLog::maxRecordBytes) + "..."}));
 }
 
 TEST_F(SystemLogTest, SuccessfulRunLeavesNothing) {

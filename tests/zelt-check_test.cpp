@@ -72,6 +72,14 @@ std::optional<std::string> unescapedOrNull(const json& value) {
     return value.is_null() ? std::nullopt : std::optional(unescape(value.get<std::string>()));
 }
 
+std::string repeated(const std::string& text, size_t times) {
+    std::string result;
+    for (size_t i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
 Args unescapedArgv(const json& report) {
     Args args;
     for (const json& arg : report.at("argv")) {
@@ -261,6 +269,71 @@ TEST(ZeltCheck, StartedThroughDotsBesideADecoyBundle) {
                   bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib");
         EXPECT_EQ(report.value("library_path_variable", ""), bundle.appDir());
         EXPECT_EQ(unescapedArgv(report).at(2), "Real");
+    }
+}
+
+// Values of more than half the expansion bound, in the launcher and in the
+// checker on the same bundle: a value's own text is not added text, however
+// many macros it holds, and a runaway fails in both with the same line.
+TEST(ZeltCheck, LargeValuesExpandAsInTheLauncher) {
+    const std::string own(33u << 20, 'x');
+    const struct {
+        const char* what;
+        std::string bundleName;
+        std::function<std::string()> value;  // of "arguments"
+        // The runtime's last argument, or the failure line when `settles` is false.
+        std::function<std::string(const BundleFixture&)> expected;
+        bool settles;
+    } cases[] = {
+        {"one macro", "Root.app", [&] { return "$APPDIR" + own; },
+         [&](const BundleFixture& b) { return b.appDir() + own; }, true},
+        {"two macros", "Root.app", [&] { return "$APPDIR" + own + "$ROOTDIR"; },
+         [&](const BundleFixture& b) { return b.appDir() + own + b.root(); }, true},
+        {"under a bundle named after a macro, stopped by the later passes' work", "$ROOTDIR.app",
+         [&] { return "$ROOTDIR" + own; },
+         [&](const BundleFixture&) {
+             return "Macro expansion of \"$ROOTDIR" + own.substr(0, 72) +
+                    "...\" does not terminate";
+         },
+         false},
+        {"full of macro names under a bundle named after one, stopped by the added text",
+         "$ROOTDIR.app", [&] { return repeated("$ROOTDIR", own.size() / 8); },
+         [&](const BundleFixture&) {
+             return "Macro expansion of \"" + repeated("$ROOTDIR", 10) + "...\" does not terminate";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle(c.bundleName);
+        bundle.writeConfig("[Application]\napp.mainclass=M\n[ArgOptions]\narguments=" + c.value() +
+                           "\n");
+        bundle.installRuntime();
+
+        const ProcessResult launched = bundle.run();
+        const json report = parseReport(runCheck(bundle, {"--json", bundle.launcherPath()}));
+
+        const std::string expected = c.expected(bundle);
+        EXPECT_EQ(launched.out, "");
+        if (c.settles) {
+            EXPECT_EQ(launched.exitStatus, 0);
+            EXPECT_EQ(launched.err, "");
+            const StandinRecord record = bundle.record();
+            ASSERT_EQ(record.calls.size(), 1u);
+            const Args argv{bundle.launcherPath(), "-Dzelt.app-path=" + bundle.launcherPath(), "M",
+                            expected};
+            EXPECT_TRUE(record.calls[0].args == argv);
+            EXPECT_EQ(record.calls[0].libraryPathVariable, bundle.appDir());
+            EXPECT_EQ(report.at("status"), 0);
+            EXPECT_TRUE(unescapedArgv(report) == argv);
+            EXPECT_EQ(report.at("errors"), json::array());
+        } else {
+            EXPECT_EQ(launched.exitStatus, 1);
+            EXPECT_EQ(launched.err, expected + "\n");
+            EXPECT_FALSE(fs::exists(bundle.recordPath()));
+            EXPECT_EQ(report.at("status"), 1);
+            EXPECT_EQ(report.at("errors"), json::array({{{"message", expected}}}));
+        }
     }
 }
 
@@ -671,13 +744,6 @@ TEST(ZeltCheck, PathsAndNamesReachNoTerminalUnescaped) {
 
 TEST(ZeltCheck, WarningsOfOneKindBeyondTheFirstTenAreCounted) {
     using namespace std::string_literals;
-    const auto repeated = [](const std::string& text, size_t times) {
-        std::string result;
-        for (size_t i = 0; i < times; ++i) {
-            result += text;
-        }
-        return result;
-    };
     const struct {
         const char* what;
         std::string config;
@@ -739,6 +805,49 @@ TEST(ZeltCheck, BundlePathHoldingAColonIsWarnedAbout) {
         const ProcessResult text = runCheck(bundle, {bundle.root()});
         EXPECT_EQ(text.exitStatus, 2);
         EXPECT_NE(text.out.find("\nwarning: " + message + "\n"), std::string::npos) << text.out;
+    }
+}
+
+// Where the launcher reads the property or not, the warning names the line
+// of the value, among the other warnings of that line.
+TEST(ZeltCheck, ValueHoldingANulIsWarnedAboutInAnyKnownProperty) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string config;
+        std::string property;
+        uint64_t line;
+        size_t warnings;  // on that line, the NUL warning included
+    } cases[] = {
+        {"read, single-valued", "[Application]\napp.mainclass=M\0N\n"s, "app.mainclass", 2, 1},
+        {"read, the second of several", "[ArgOptions]\narguments=a\narguments=b\0c\n"s, "arguments",
+         3, 1},
+        {"never read", "[Application]\napp.version=a\0b\n"s, "app.version", 2, 2},
+        {"read in another section", "[TovelOptions]\narguments=a\0b\n"s, "arguments", 2, 2},
+        {"in a section without a reader", "[AppVornTovelOptions]\n\ntovel-options=-Xa\0b\n"s,
+         "tovel-options", 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle;
+        bundle.writeConfig(c.config);
+        bundle.installRuntime();
+        EXPECT_EQ(bundle.run().exitStatus, 0);
+
+        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
+        EXPECT_EQ(checked.exitStatus, 2);
+        const json warnings = parseReport(checked).at("warnings");
+        ASSERT_EQ(warnings.size(), c.warnings) << warnings.dump();
+        const json nul = {{"message", "the value of \"" + c.property +
+                                          "\" holds a NUL byte: the runtime receives an argument "
+                                          "only up to it, and a path that holds it names no file"},
+                          {"file", bundle.configPath()},
+                          {"line", c.line}};
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), nul), warnings.end())
+            << warnings.dump();
+        for (const json& warning : warnings) {
+            EXPECT_EQ(warning.at("line"), c.line) << warning;
+        }
     }
 }
 

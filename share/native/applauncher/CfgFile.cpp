@@ -45,19 +45,23 @@ CfgFile::Line classify(std::string_view text, std::uint64_t number) {
 
 // Bounds of one expansion. Passes repeat until one changes nothing, which
 // need not happen: a replacement may hold a name, even its own, as under a
-// bundle directory named after a macro. Two budgets, shared by all the
-// values of one configuration, make every expansion end:
-// - Memory: expansion holds at most maxHeldBytes of text beyond the
-//   configuration itself: what the values done so far have grown, plus the
-//   texts it made of the value in progress (its text before the pass unless
-//   that is the value itself, the pass's current text and the one about to
-//   be built). Each size is checked before anything of that size is
-//   allocated.
-// - Work: a value's first two passes scan at most its text and that cap,
-//   once per macro. Later passes happen only when a replacement brought in
-//   a name the pass had already gone past; together they scan at most
-//   maxLaterPassBytes, each macro step counted as at least minStepBytes so
-//   that a cycle of tiny texts ends soon too.
+// bundle directory named after a macro. Two limits, over all values of
+// one configuration, make every expansion end. Expansion may add at most
+// 64 MiB of text to the configuration, and passes after a value's second
+// may scan at most 16 MiB in all.
+// - Added text is what each value done so far grew by, plus what the text
+//   about to be built for the value in progress, after any macro of any
+//   pass, would add to that value. A value's own text is the
+//   configuration's and never counts; a value that shrinks frees nothing
+//   for the others. The size is checked before the text is allocated, and a
+//   value holds at most three texts at once (the one before the pass, the
+//   pass's current one and the one being built), so a runaway fails soon
+//   and with little memory.
+// - Later passes happen only when a replacement brought in a name the pass
+//   had already gone past. Each of their macro steps counts the text it
+//   scans, at least minStepBytes, so that a cycle of tiny texts ends soon
+//   too, and a text of more than 16 MiB that needs a third pass fails at
+//   once.
 // A value that would exceed either fails as not terminating. Real values
 // settle in two passes; a chain of 200 nested macros uses about half of the
 // later passes' budget.
@@ -69,7 +73,7 @@ constexpr std::size_t boundDivisor = 1024;
 #else
 constexpr std::size_t boundDivisor = 1;
 #endif
-constexpr std::size_t maxHeldBytes = (std::size_t(64) << 20) / boundDivisor;
+constexpr std::size_t maxAddedBytes = (std::size_t(64) << 20) / boundDivisor;
 constexpr std::size_t maxLaterPassBytes = (std::size_t(16) << 20) / boundDivisor;
 constexpr std::size_t minStepBytes = 64;
 // A configuration is a few kilobytes; this leaves room for a million
@@ -95,7 +99,7 @@ ZeltError<std::runtime_error> notTerminating(const std::string& value) {
 
 // What the values expanded so far have used of the bounds.
 struct ExpansionUse {
-    std::size_t grown = 0;
+    std::size_t added = 0;
     std::size_t laterPassBytes = 0;
 };
 
@@ -106,8 +110,17 @@ struct Macro {
     tstrings::Occurrences occurrences;
 };
 
+// Whether a text of `kept` bytes and `count` replacements of
+// `replacementSize` bytes stays within `maxSize`, computed without overflow.
+bool fits(std::size_t kept, std::size_t count, std::size_t replacementSize, std::size_t maxSize) {
+    return kept <= maxSize && (replacementSize == 0 || count <= (maxSize - kept) / replacementSize);
+}
+
 std::string expandValue(const std::string& value, const std::vector<Macro>& macros,
                         ExpansionUse& use) {
+    // The largest text the value may become: its own size and what may
+    // still be added.
+    const std::size_t maxSize = value.size() + (maxAddedBytes - use.added);
     std::string text;                    // the result of the last changing pass
     const std::string* before = &value;  // the text the pass starts from
     for (int pass = 1;; ++pass) {
@@ -125,19 +138,15 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
             if (count == 0) {
                 continue;
             }
-            const std::size_t made = before == &value ? 0 : before->size();
-            const std::size_t held = use.grown + made + (replaced ? next.size() : 0);
             const std::size_t kept = current.size() - count * macro.name.size();
-            if (held + kept > maxHeldBytes ||
-                count > (maxHeldBytes - held - kept) /
-                            std::max<std::size_t>(macro.replacement.size(), 1)) {
+            if (!fits(kept, count, macro.replacement.size(), maxSize)) {
                 throw notTerminating(value);
             }
             next = macro.occurrences.replace(current, macro.replacement);
             replaced = true;
         }
         if (!replaced || next == *before) {
-            use.grown += before->size() > value.size() ? before->size() - value.size() : 0;
+            use.added += before->size() > value.size() ? before->size() - value.size() : 0;
             return before == &value ? value : std::move(text);
         }
         text = std::move(next);

@@ -1,13 +1,48 @@
 #include "check/ByteEscape.h"
 
+#include <array>
+#include <cstddef>
+#include <sstream>
+
 namespace {
 
-void appendEscaped(std::string& out, unsigned char byte) {
-    static const char hex[] = "0123456789ABCDEF";
-    out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
-}
+// Gathers the output in a small buffer of its own and hands it to the stream
+// a chunk at a time: escaping goes byte by byte, and a stream call per byte
+// would cost more than the escaping itself.
+class BufferedOut {
+public:
+    explicit BufferedOut(std::ostream& out) : out(out) {}
+    BufferedOut(const BufferedOut&) = delete;
+    BufferedOut& operator=(const BufferedOut&) = delete;
+    ~BufferedOut() { out.write(buffer.data(), static_cast<std::streamsize>(used)); }
+
+    void put(char c) {
+        if (used == buffer.size()) {
+            out.write(buffer.data(), static_cast<std::streamsize>(used));
+            used = 0;
+        }
+        buffer[used++] = c;
+    }
+
+    void put(std::string_view text) {
+        for (const char c : text) {
+            put(c);
+        }
+    }
+
+    // `prefix`, then the byte as two upper-case hex digits.
+    void putHex(std::string_view prefix, unsigned char byte) {
+        static const char digits[] = "0123456789ABCDEF";
+        put(prefix);
+        put(digits[byte >> 4]);
+        put(digits[byte & 0xF]);
+    }
+
+private:
+    std::ostream& out;
+    std::array<char, 4096> buffer;
+    std::size_t used = 0;
+};
 
 bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -47,34 +82,75 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return length;
 }
 
-}  // namespace
-
-std::string escapeUnprintable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '\\') {
-            appendEscaped(out, byte);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string escapeInvalidUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// Calls `keep` with each well-formed UTF-8 sequence of `text` but a
+// backslash, and `escape` with each other byte, in order.
+template <class Keep, class Escape>
+void forEachUtf8Piece(std::string_view text, const Keep& keep, const Escape& escape) {
     while (!text.empty()) {
         const std::size_t length = utf8SequenceLength(text);
         if (length == 0 || text[0] == '\\') {
-            appendEscaped(out, static_cast<unsigned char>(text[0]));
+            escape(static_cast<unsigned char>(text[0]));
             text.remove_prefix(1);
         } else {
-            out.append(text.substr(0, length));
+            keep(text.substr(0, length));
             text.remove_prefix(length);
         }
     }
-    return out;
+}
+
+// A well-formed UTF-8 sequence inside a JSON string.
+void putJsonSequence(BufferedOut& out, std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    // In valid UTF-8, C2 80 to C2 9F are the C1 controls U+0080 to U+009F.
+    if (lead == 0xC2 && static_cast<unsigned char>(sequence[1]) <= 0x9F) {
+        out.putHex("\\u00", static_cast<unsigned char>(sequence[1]));
+    } else if (lead < 0x20 || lead == 0x7F) {
+        out.putHex("\\u00", lead);
+    } else {
+        if (lead == '"') {
+            out.put('\\');
+        }
+        out.put(sequence);
+    }
+}
+
+}  // namespace
+
+void writeEscapedUnprintable(std::ostream& stream, std::string_view text) {
+    BufferedOut out(stream);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E || c == '\\') {
+            out.putHex("\\x", byte);
+        } else {
+            out.put(c);
+        }
+    }
+}
+
+void writeJsonString(std::ostream& stream, std::string_view text) {
+    BufferedOut out(stream);
+    out.put('"');
+    // The backslash of an escaped byte takes JSON's own escape.
+    forEachUtf8Piece(
+        text, [&](std::string_view sequence) { putJsonSequence(out, sequence); },
+        [&](unsigned char byte) { out.putHex("\\\\x", byte); });
+    out.put('"');
+}
+
+std::string escapeUnprintable(std::string_view text) {
+    std::ostringstream out;
+    writeEscapedUnprintable(out, text);
+    return out.str();
+}
+
+std::string escapeInvalidUtf8(std::string_view text) {
+    std::ostringstream stream;
+    {
+        BufferedOut out(stream);
+        forEachUtf8Piece(
+            text, [&](std::string_view sequence) { out.put(sequence); },
+            [&](unsigned char byte) { out.putHex("\\x", byte); });
+    }
+    return stream.str();
 }

@@ -1,14 +1,25 @@
 #ifndef ZELT_CHECK_BYTEESCAPE_H
 #define ZELT_CHECK_BYTEESCAPE_H
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
 // The checker shows texts that may hold any bytes: a byte is written as
 // "\xHH" (two upper-case hex digits), and so is every backslash, so that
-// the escaped text reads back unambiguously.
+// the escaped text reads back unambiguously. A value may be tens of
+// megabytes, so the report is written straight to its stream, never copied.
 
-// Escapes every byte outside 0x20-0x7E: the result is printable ASCII.
+// Writes `text` with every byte outside 0x20-0x7E escaped: printable ASCII.
+void writeEscapedUnprintable(std::ostream& out, std::string_view text);
+
+// Writes `text` as a JSON string, in double quotes, with only the bytes that
+// are not part of valid UTF-8 escaped (as escapeInvalidUtf8 does), then
+// JSON's own escapes on top. Every control character, C1 ones included, is a
+// "\u00XX" escape, so that no byte acts on a terminal.
+void writeJsonString(std::ostream& out, std::string_view text);
+
+// What writeEscapedUnprintable writes.
 std::string escapeUnprintable(std::string_view text);
 
 // Escapes only the bytes that are not part of valid UTF-8: the result is

@@ -216,7 +216,9 @@ void CfgWarnings::observeKnownProperty(const CfgFile::Line& line, PropertyId pro
                    std::to_string(lines.front()) + "): only the last value counts";
         });
     }
-    if (read != nullptr && line.value.find('\0') != std::string_view::npos) {
+    // Also where the launcher does not read it: a NUL is never meant, and the
+    // property may be moved to where it counts.
+    if (line.value.find('\0') != std::string_view::npos) {
         warn(Kind::Nul, line.number, [&] {
             return "the value of " + quoted(property) +
                    " holds a NUL byte: the runtime receives an argument only up to it, and a "

@@ -1,14 +1,14 @@
 #include "check/ReportWriter.h"
 
-#include <cstdio>
-
 #include "check/ByteEscape.h"
 
 namespace {
 
 void writeTextField(std::ostream& out, const char* name, const std::optional<std::string>& value) {
     if (value) {
-        out << name << ": " << escapeUnprintable(*value) << "\n";
+        out << name << ": ";
+        writeEscapedUnprintable(out, *value);
+        out << "\n";
     }
 }
 
@@ -35,54 +35,40 @@ const char* statusText(int status) {
     }
 }
 
-// A JSON string. Control characters, C1 ones included, are written as
-// "\u00XX" escapes, so that no byte of the report acts on a terminal.
-std::string jsonString(const std::string& text) {
-    const std::string valid = escapeInvalidUtf8(text);
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(valid[i]); };
-    std::string out = "\"";
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        unsigned code = byte(i);
-        // In valid UTF-8, C2 80 to C2 9F are the C1 controls U+0080 to U+009F.
-        const bool c1 = code == 0xC2 && i + 1 < valid.size() && byte(i + 1) <= 0x9F;
-        if (c1) {
-            code = byte(++i);
-        }
-        if (code == '"' || code == '\\') {
-            out += '\\';
-            out += valid[i];
-        } else if (c1 || code < 0x20 || code == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\u%04X", code);
-            out += escaped;
-        } else {
-            out += valid[i];
-        }
+void writeJsonValue(std::ostream& out, const std::optional<std::string>& value) {
+    if (value) {
+        writeJsonString(out, *value);
+    } else {
+        out << "null";
     }
-    return out + "\"";
 }
 
-std::string jsonValue(const std::optional<std::string>& value) {
-    return value ? jsonString(*value) : "null";
+// A field after the first.
+void writeJsonField(std::ostream& out, const char* name, const std::optional<std::string>& value) {
+    out << ",\"" << name << "\":";
+    writeJsonValue(out, value);
 }
 
-std::string jsonArray(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (const std::string& item : items) {
-        out += (out.size() > 1 ? "," : "") + jsonString(item);
+void writeJsonArray(std::ostream& out, const std::vector<std::string>& items) {
+    out << "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out << (i ? "," : "");
+        writeJsonString(out, items[i]);
     }
-    return out + "]";
+    out << "]";
 }
 
-std::string jsonWarning(const CheckWarning& warning) {
-    std::string out = "{\"message\":" + jsonString(warning.message);
+void writeJsonWarning(std::ostream& out, const CheckWarning& warning) {
+    out << "{\"message\":";
+    writeJsonString(out, warning.message);
     if (!warning.file.empty()) {
-        out += ",\"file\":" + jsonString(warning.file);
+        out << ",\"file\":";
+        writeJsonString(out, warning.file);
     }
     if (warning.line != 0) {
-        out += ",\"line\":" + std::to_string(warning.line);
+        out << ",\"line\":" << warning.line;
     }
-    return out + "}";
+    out << "}";
 }
 
 }  // namespace
@@ -96,7 +82,9 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
     if (report.argv) {
         out << "argv: " << report.argv->size() << "\n";
         for (std::size_t i = 0; i < report.argv->size(); ++i) {
-            out << "  [" << i << "] " << escapeUnprintable((*report.argv)[i]) << "\n";
+            out << "  [" << i << "] ";
+            writeEscapedUnprintable(out, (*report.argv)[i]);
+            out << "\n";
         }
     }
     if (const char* load = loadText(report.load)) {
@@ -105,16 +93,20 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
     for (const CheckWarning& warning : report.warnings) {
         out << "warning: ";
         if (!warning.file.empty()) {
-            out << escapeUnprintable(warning.file) << ":";
+            writeEscapedUnprintable(out, warning.file);
+            out << ":";
             if (warning.line != 0) {
                 out << warning.line << ":";
             }
             out << " ";
         }
-        out << escapeUnprintable(warning.message) << "\n";
+        writeEscapedUnprintable(out, warning.message);
+        out << "\n";
     }
     for (const std::string& error : report.errors) {
-        out << "error: " << escapeUnprintable(error) << "\n";
+        out << "error: ";
+        writeEscapedUnprintable(out, error);
+        out << "\n";
     }
     const int status = checkStatus(report);
     out << "status: " << status << " (" << statusText(status) << ")\n";
@@ -122,19 +114,29 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
 
 void writeJsonReport(std::ostream& out, const CheckReport& report) {
     const char* load = loadText(report.load);
-    out << "{\"launcher_version\":" << jsonValue(report.launcherVersion)
-        << ",\"config\":" << jsonValue(report.config)
-        << ",\"runtime_dir\":" << jsonValue(report.runtimeDir)
-        << ",\"library\":" << jsonValue(report.library)
-        << ",\"library_path_variable\":" << jsonValue(report.libraryPathVariable)
-        << ",\"argv\":" << (report.argv ? jsonArray(*report.argv) : "null")
-        << ",\"load\":" << (load ? jsonString(load) : "null") << ",\"errors\":[";
+    out << "{\"launcher_version\":";
+    writeJsonValue(out, report.launcherVersion);
+    writeJsonField(out, "config", report.config);
+    writeJsonField(out, "runtime_dir", report.runtimeDir);
+    writeJsonField(out, "library", report.library);
+    writeJsonField(out, "library_path_variable", report.libraryPathVariable);
+    out << ",\"argv\":";
+    if (report.argv) {
+        writeJsonArray(out, *report.argv);
+    } else {
+        out << "null";
+    }
+    writeJsonField(out, "load", load ? std::optional<std::string>(load) : std::nullopt);
+    out << ",\"errors\":[";
     for (std::size_t i = 0; i < report.errors.size(); ++i) {
-        out << (i ? "," : "") << "{\"message\":" << jsonString(report.errors[i]) << "}";
+        out << (i ? "," : "") << "{\"message\":";
+        writeJsonString(out, report.errors[i]);
+        out << "}";
     }
     out << "],\"warnings\":[";
     for (std::size_t i = 0; i < report.warnings.size(); ++i) {
-        out << (i ? "," : "") << jsonWarning(report.warnings[i]);
+        out << (i ? "," : "");
+        writeJsonWarning(out, report.warnings[i]);
     }
     out << "],\"status\":" << checkStatus(report) << "}\n";
 }

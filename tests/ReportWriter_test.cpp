@@ -1,0 +1,95 @@
+#include "check/ReportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+// Each report as both writers give it, byte for byte: every escape of either
+// report, fields left out or null, and each form of a warning's place.
+TEST(ReportWriter, WritesEachReportByteForByte) {
+    CheckReport full;
+    full.launcherVersion = "1.0.0";
+    full.config = "/b/\xC3\xA9\\x.cfg";
+    full.library = "lib\"q";
+    full.argv = std::vector<std::string>{"",
+                                         "a\x01\x1F"
+                                         "b",
+                                         "\x7F",
+                                         "\xC2\x85",
+                                         "\xC2\xA0",
+                                         "\xFF\x80",
+                                         "\xE2\x82",
+                                         "\xF0\x9F\x98\x80",
+                                         "\n\t"};
+    full.load = CheckReport::Load::Loaded;
+    full.warnings = {{"msg \x1B", "/f", 3}, {"no place", "", 0}, {"file only", "/f", 0}};
+    full.errors = {"err\\"};
+
+    CheckReport warned;
+    warned.config = "/c";
+    warned.argv = std::vector<std::string>{};
+    warned.load = CheckReport::Load::Skipped;
+    warned.warnings = {{"w", "", 0}};
+
+    const struct {
+        const char* what;
+        CheckReport report;
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"every field and escape", full,
+         "launcher_version: 1.0.0\n"
+         "config: /b/\\xC3\\xA9\\x5Cx.cfg\n"
+         "library: lib\"q\n"
+         "argv: 9\n"
+         "  [0] \n"
+         "  [1] a\\x01\\x1Fb\n"
+         "  [2] \\x7F\n"
+         "  [3] \\xC2\\x85\n"
+         "  [4] \\xC2\\xA0\n"
+         "  [5] \\xFF\\x80\n"
+         "  [6] \\xE2\\x82\n"
+         "  [7] \\xF0\\x9F\\x98\\x80\n"
+         "  [8] \\x0A\\x09\n"
+         "load: loaded\n"
+         "warning: /f:3: msg \\x1B\n"
+         "warning: no place\n"
+         "warning: /f: file only\n"
+         "error: err\\x5C\n"
+         "status: 1 (the launcher would fail)\n",
+         "{\"launcher_version\":\"1.0.0\",\"config\":\"/b/\xC3\xA9\\\\x5Cx.cfg\","
+         "\"runtime_dir\":null,\"library\":\"lib\\\"q\",\"library_path_variable\":null,"
+         "\"argv\":[\"\",\"a\\u0001\\u001Fb\",\"\\u007F\",\"\\u0085\",\"\xC2\xA0\","
+         "\"\\\\xFF\\\\x80\",\"\\\\xE2\\\\x82\",\"\xF0\x9F\x98\x80\",\"\\u000A\\u0009\"],"
+         "\"load\":\"loaded\",\"errors\":[{\"message\":\"err\\\\x5C\"}],"
+         "\"warnings\":[{\"message\":\"msg \\u001B\",\"file\":\"/f\",\"line\":3},"
+         "{\"message\":\"no place\"},{\"message\":\"file only\",\"file\":\"/f\"}],"
+         "\"status\":1}\n"},
+        {"an empty argument vector, skipped and warned", warned,
+         "config: /c\n"
+         "argv: 0\n"
+         "load: skipped\n"
+         "warning: w\n"
+         "status: 2 (the launcher would start the runtime, but see the warnings)\n",
+         "{\"launcher_version\":null,\"config\":\"/c\",\"runtime_dir\":null,\"library\":null,"
+         "\"library_path_variable\":null,\"argv\":[],\"load\":\"skipped\",\"errors\":[],"
+         "\"warnings\":[{\"message\":\"w\"}],\"status\":2}\n"},
+        {"nothing reached", CheckReport(), "status: 0 (the launcher would start the runtime)\n",
+         "{\"launcher_version\":null,\"config\":null,\"runtime_dir\":null,\"library\":null,"
+         "\"library_path_variable\":null,\"argv\":null,\"load\":null,\"errors\":[],"
+         "\"warnings\":[],\"status\":0}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream text;
+        writeTextReport(text, c.report);
+        EXPECT_EQ(text.str(), c.text);
+        std::ostringstream json;
+        writeJsonReport(json, c.report);
+        EXPECT_EQ(json.str(), c.json);
+    }
+}
+
+}  // namespace
