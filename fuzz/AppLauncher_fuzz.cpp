@@ -9,8 +9,9 @@
 //      an empty line leaves it unset;
 //   2. the command-line arguments, separated by TAB; an empty line: none;
 //   3. the launcher's directory, "/" put in front when it lacks one and
-//      TAB standing for a newline, at most 256 bytes; an empty line: the
-//      temporary bundle, which holds a runtime library.
+//      TAB standing for a newline, at most 256 bytes (its "." and ".."
+//      resolved by the file system); an empty line: the temporary bundle,
+//      which holds a runtime library.
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,7 +184,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dirLine = headerLine(rest, 256);
 
     const std::string exe = launcherPath(dirLine);
-    AppLauncher launcher = dirLine.empty() ? *bundle.launcher : bundleAppLauncher(exe);
+    std::optional<AppLauncher> placed;
+    try {
+        placed.emplace(dirLine.empty() ? *bundle.launcher : bundleAppLauncher(exe));
+    } catch (const ZeltError<std::runtime_error>&) {
+        return 0;  // a "." or ".." the file system cannot resolve: reported, not a fault
+    }
+    AppLauncher& launcher = *placed;
     launcher.setCommandArgs(args);
     const std::string& appDir = launcher.getAppDir();
     // Whatever the launcher's place, its bundle's paths are absolute.

@@ -75,6 +75,23 @@ BundleFixture::RelativeStart BundleFixture::relativeStartFromTooLongDirectory() 
     return start;
 }
 
+std::vector<BundleFixture::RelativeStart> BundleFixture::startsBesideDecoys() const {
+    const std::string macOS = bundleRoot + "/Contents/MacOS";
+    fs::create_directories(macOS + "/w2/w3");
+    fs::create_symlink(macOS + "/w2", tempDir() + "/w2");
+    for (const std::string& dir : {macOS, macOS + "/w2", macOS + "/w2/w3", tempDir()}) {
+        writeFile(dir + "/Contents/app/" + launcherName + ".cfg",
+                  "[Application]\napp.mainclass=Decoy\n");
+        installRuntime(RuntimeLib::Lib, dir + "/Contents/runtime");
+    }
+    return {
+        {macOS, "./" + launcherName},
+        {macOS + "/w2", "../" + launcherName},
+        {macOS + "/w2/w3", "../../" + launcherName},
+        {tempDir(), "w2/../" + launcherName},
+    };
+}
+
 std::vector<std::string> BundleFixture::environment(const std::vector<std::string>& env) const {
     std::vector<std::string> result = inheritedEnvironment();
     result.push_back("XELO_STANDIN_RECORD=" + recordPath());

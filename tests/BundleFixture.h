@@ -48,6 +48,15 @@ public:
     };
     RelativeStart relativeStartFromTooLongDirectory() const;
 
+    // Starts of the launcher through "." and "..", each from a directory
+    // holding a decoy bundle's Contents, a configuration whose main class is
+    // "Decoy" and a runtime, as do the directories where a launcher that
+    // took its path as text would find its bundle: "./{launcher}" from
+    // Contents/MacOS, "../{launcher}" from Contents/MacOS/w2,
+    // "../../{launcher}" from Contents/MacOS/w2/w3, and "w2/../{launcher}"
+    // from the scratch directory, where "w2" links to Contents/MacOS/w2.
+    std::vector<RelativeStart> startsBesideDecoys() const;
+
     // The sanitizers' and the emulator's options if set, XELO_STANDIN_RECORD,
     // then `env`:
     // nothing else is inherited from the test process.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "launch/ZarnLauncher.h"
 #include "launch/app.h"
+#include "testing/ScopedCurrentDir.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +84,37 @@ std::string linkWithABackslash(const BundleFixture& bundle) {
     fs::create_symlink("../Root.app/Contents/MacOS/app", links + "/r");
     fs::create_symlink("r", links + "/start\\x");
     return links;
+}
+
+// A path to the launcher that passes through a directory whose full name
+// is longer than the system's path limit and comes back up: "{scratch}/l"
+// links to "deep/{half}", which holds "b", a link to a second {half} below
+// it, and from there enough ".." lead back to the bundle. The system starts
+// the launcher, following each step, but the directories on the way fit no
+// path of their own.
+std::string launcherPastTheDepthLimit(const BundleFixture& bundle) {
+    const std::string name(100, 'd');
+    std::string half = name;
+    std::size_t names = 1;
+    while (half.size() <= PATH_MAX / 2) {
+        half += "/" + name;
+        ++names;
+    }
+    const std::string top = bundle.tempDir() + "/deep/" + half;
+    fs::create_directories(top);
+    {
+        // Made from its parent: its full name is too long for the system.
+        const ScopedCurrentDir inTop(top);
+        fs::create_directories(half);
+    }
+    fs::create_symlink(half, top + "/b");
+    fs::create_symlink("deep/" + half, bundle.tempDir() + "/l");
+    std::string back;  // through both halves and "deep"
+    for (std::size_t i = 0; i < 2 * names + 1; ++i) {
+        back += "../";
+    }
+    return bundle.tempDir() + "/l/b/" + back +
+           fs::path(bundle.launcherPath()).lexically_relative(bundle.tempDir()).string();
 }
 
 std::size_t addressSpaceKiB() {
@@ -329,6 +362,16 @@ const std::vector<FailureScenario>& failureScenarios() {
              return startedAt(
                  "lstat(" + links + "/start/r) failed. Error: No such file or directory",
                  links + "/start\\x", b.tempDir());
+         }},
+        {"launcher reached through \"..\" past a directory beyond the path limit",
+         "realpath({path}) failed. Error: {error}", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             b.installRuntime();
+             const std::string launcher = launcherPastTheDepthLimit(b);
+             const std::string dir = launcher.substr(0, launcher.rfind('/'));
+             return startedAt("realpath(" + dir + ") failed. Error: " + std::strerror(ENAMETOOLONG),
+                              launcher, b.tempDir());
          }},
         {"link the launcher reads as a loop", "More than 40 levels of symbolic links from {path}",
          "Root.app", true,

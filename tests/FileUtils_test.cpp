@@ -85,6 +85,22 @@ TEST(FileUtils, AbsoluteDirnameStopsAtTheRoot) {
     }
 }
 
+TEST(FileUtils, HasDotComponent) {
+    const struct {
+        const char* input;
+        bool expected;
+    } cases[] = {
+        {".", true},         {"..", true},      {"/.", true},     {"./a", true},
+        {"a/../b", true},    {"/a/b/..", true}, {"a//./b", true}, {"a\\..\\b", true},
+        {"", false},         {"/", false},      {"a", false},     {"/a/b", false},
+        {"...", false},      {".a", false},     {"a.", false},    {"/a/..b/c", false},
+        {"/a/b../c", false}, {"/.../x", false}, {"//", false},    {".profile/x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtils::hasDotComponent(c.input), c.expected) << c.input;
+    }
+}
+
 TEST(FileUtils, CombinePath) {
     const struct {
         const char *parent, *child, *expected;

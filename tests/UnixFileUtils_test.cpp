@@ -93,6 +93,44 @@ TEST_F(FileSystemTest, ToAbsolutePath) {
     EXPECT_EQ(FileUtils::toAbsolutePath("a"), "/a");
 }
 
+// Every link is followed, and ".." counts from where the link leads, not
+// from the link's own directory.
+TEST_F(FileSystemTest, ToCanonicalPathResolvesLinksAndDots) {
+    ASSERT_EQ(mkdir("a", 0755), 0);
+    ASSERT_EQ(mkdir("a/b", 0755), 0);
+    ASSERT_EQ(symlink("a/b", "link"), 0);
+    const struct {
+        std::string input, expected;
+    } cases[] = {
+        {dir.path("a/b/.."), dir.path("a")},  {dir.path("./a/./b/"), dir.path("a/b")},
+        {dir.path("link/.."), dir.path("a")}, {dir.path("link"), dir.path("a/b")},
+        {"link/../b", dir.path("a/b")},       {"/..", "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtils::toCanonicalPath(c.input), c.expected) << c.input;
+    }
+}
+
+TEST_F(FileSystemTest, ToCanonicalPathFailsForWhatTheSystemCannotResolve) {
+    std::ofstream("file") << "x";
+    const struct {
+        std::string input;
+        int error;
+    } cases[] = {
+        {"missing/..", ENOENT},
+        {"file/..", ENOTDIR},
+        // The system would see "file" alone, which it resolves.
+        {std::string("file\0/x", 7), ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const RaisedError error = raisedError([&] { FileUtils::toCanonicalPath(c.input); });
+        EXPECT_EQ(error.raw, "realpath(" + withVisibleNuls(c.input) +
+                                 ") failed. Error: " + std::strerror(c.error));
+        EXPECT_NE(error.full.find(") at toCanonicalPath(): "), std::string::npos) << error.full;
+    }
+}
+
 TEST_F(FileSystemTest, ToAbsolutePathFailsForACurrentDirectoryBeyondTheBuffer) {
     // Nest directories until the path no longer fits 1023 bytes plus its NUL.
     const std::string name(100, 'd');

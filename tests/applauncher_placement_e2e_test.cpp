@@ -1,6 +1,7 @@
-// The real launcher where it is put by hand or by accident: under a folder
-// whose name holds the path separator, with a value that holds a NUL, and
-// under a runtime that hands its exported functions null pointers. Its
+// The real launcher where it is put by hand or by accident: started through
+// "." and ".." from beside another bundle, under a folder whose name holds
+// the path separator, with a value that holds a NUL, and under a runtime
+// that hands its exported functions null pointers. Its
 // failures in such places are among the failure scenarios.
 
 #include <gtest/gtest.h>
@@ -17,6 +18,35 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 const char debugOn[] = "ZELT_DEBUG=true";
+
+// Taken as text, "{cwd}/../../app" would make the current directory the
+// bundle; the launcher reads and runs its own bundle however it is started.
+TEST(LauncherPlacement, StartedThroughDotsBesideADecoyBundle) {
+    const BundleFixture bundle;
+    bundle.writeConfig("[Application]\napp.mainclass=Real\n[ArgOptions]\narguments=$ROOTDIR\n");
+    bundle.installRuntime();
+    for (const BundleFixture::RelativeStart& start : bundle.startsBesideDecoys()) {
+        SCOPED_TRACE(start.launcher + " from " + start.workingDir);
+        fs::remove(bundle.recordPath());
+        const ProcessResult result = runProcess(start.launcher, {start.launcher},
+                                                bundle.environment({debugOn}), start.workingDir);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const StandinRecord record = bundle.record();
+        ASSERT_EQ(record.calls.size(), 1u);
+        const StandinCall& call = record.calls[0];
+        // The launcher's own path stays as it was started, made absolute.
+        const std::string exe = start.workingDir + "/" + start.launcher;
+        EXPECT_EQ(call.args, (Args{exe, "-Dzelt.app-path=" + exe, "Real", bundle.root()}));
+        EXPECT_EQ(call.libraryPathVariable, bundle.appDir());
+        EXPECT_NE(result.err.find(": Launcher config file path: \"" + bundle.configPath() + "\"\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(": ZARN library: \"" + bundle.defaultRuntimeDir() +
+                                  "/Contents/Home/lib/libxelo.dylib\"\n"),
+                  std::string::npos)
+            << result.err;
+    }
+}
 
 // The library search path gains the application directory only as one
 // absolute entry; a directory that cannot be one leaves it as it is.

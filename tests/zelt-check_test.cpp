@@ -253,6 +253,25 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
     }
 }
 
+// Started through "." or "..", the launcher uses its own bundle, not one
+// beside the current directory, and the checker finds the same.
+TEST(ZeltCheck, StartedThroughDotsBesideADecoyBundle) {
+    const BundleFixture bundle;
+    bundle.writeConfig("[Application]\napp.mainclass=Real\n");
+    bundle.installRuntime();
+    for (const BundleFixture::RelativeStart& start : bundle.startsBesideDecoys()) {
+        SCOPED_TRACE(start.launcher + " from " + start.workingDir);
+        expectCheckMatchesLaunch(bundle, start.launcher, {}, {}, start.workingDir, 0);
+        const json report =
+            parseReport(runCheck(bundle, {"--json", start.launcher}, {}, start.workingDir));
+        EXPECT_EQ(report.value("config", ""), bundle.configPath());
+        EXPECT_EQ(report.value("library", ""),
+                  bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib");
+        EXPECT_EQ(report.value("library_path_variable", ""), bundle.appDir());
+        EXPECT_EQ(unescapedArgv(report).at(2), "Real");
+    }
+}
+
 // Values of more than half the expansion bound, in the launcher and in the
 // checker on the same bundle: a value's own text is not added text, however
 // many macros it holds, and a runaway fails in both with the same line.

@@ -49,6 +49,21 @@ std::string basename(const std::string& path) {
     return path.substr(sep + 1);
 }
 
+bool hasDotComponent(const std::string& path) {
+    for (std::string::size_type start = 0; start <= path.size();) {
+        auto end = path.find_first_of(dirSeparators, start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const auto length = end - start;
+        if ((length == 1 || length == 2) && path.compare(start, length, "..", length) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string suffix(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || path.find_first_of(dirSeparators, dot) != std::string::npos) {

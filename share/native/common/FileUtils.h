@@ -19,6 +19,8 @@ std::string dirname(const std::string& path);
 // system's root is the parent of every name right under it, and its own.
 std::string absoluteDirname(const std::string& path);
 std::string basename(const std::string& path);
+// Whether a component of `path` is "." or "..".
+bool hasDotComponent(const std::string& path);
 std::string suffix(const std::string& path);
 std::string combinePath(const std::string& parent, const std::string& child);
 std::string removeTrailingSlash(const std::string& path);
@@ -31,12 +33,15 @@ extern const char pathSeparator;
 std::string stripExeSuffix(const std::string& path);
 
 // Asking the file system: whether anything is there, whether it is a
-// directory (links followed), and a relative path made absolute against the
-// current directory. A path holding a NUL names nothing: the system would
-// see only the text before it.
+// directory (links followed), a relative path made absolute against the
+// current directory, and the absolute path of what `path` names with every
+// link, "." and ".." resolved (throws when the system cannot resolve it). A
+// path holding a NUL names nothing: the system would see only the text
+// before it.
 bool isFileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 std::string toAbsolutePath(const std::string& path);
+std::string toCanonicalPath(const std::string& path);
 
 // What is at `path`, links followed, found without opening it.
 struct FileStatus {

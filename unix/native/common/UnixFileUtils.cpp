@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
@@ -26,6 +28,13 @@ std::string currentDirectory() {
                             SourceCodePos(__FILE__, "toAbsolutePath", __LINE__));
     }
     return buffer;
+}
+
+// Reported as toCanonicalPath's, the function callers see.
+ZeltError<std::runtime_error> canonicalPathError(const std::string& path,
+                                                 const std::string& error) {
+    return makeException(tstrings::any() << "realpath(" << path << ") failed. Error: " << error,
+                         SourceCodePos(__FILE__, "toCanonicalPath", __LINE__));
 }
 
 bool holdsNul(const std::string& path) {
@@ -66,6 +75,18 @@ std::string toAbsolutePath(const std::string& path) {
         return currentDirectory();
     }
     return combinePath(currentDirectory(), path);
+}
+
+std::string toCanonicalPath(const std::string& path) {
+    if (holdsNul(path)) {
+        throw canonicalPathError(path, std::strerror(ENOENT));
+    }
+    const std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(path.c_str(), nullptr),
+                                                                &std::free);
+    if (canonical == nullptr) {
+        throw canonicalPathError(path, lastCRTError());
+    }
+    return canonical.get();
 }
 
 std::string stripExeSuffix(const std::string& path) {
