@@ -18,12 +18,23 @@ namespace {
     throw std::runtime_error(call + " failed: " + std::strerror(error));
 }
 
-// Closes both ends of a pipe that is still open when it ends.
+// Closes both ends of a pipe that is still open when it ends. Neither end
+// outlives an exec: a started program inherits only what dup2 gave it.
+// macOS has no pipe2, so the flag is set after the pipe is made; no test
+// starts a process from another thread in between.
 class Pipe {
 public:
     Pipe() {
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            fail("pipe2", errno);
+        if (::pipe(ends) != 0) {
+            fail("pipe", errno);
+        }
+        for (const int end : ends) {
+            if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+                const int error = errno;
+                closeReadEnd();
+                closeWriteEnd();
+                fail("fcntl(FD_CLOEXEC)", error);
+            }
         }
     }
     ~Pipe() {

@@ -1,5 +1,8 @@
 #include "testing/ChildProcess.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -84,6 +87,36 @@ TEST(ChildProcess, OutputFileTakesBothStreamsInTheOrderWritten) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(fileText(log), "one\ntwo\nthree\n");
+}
+
+// The pipes that capture a child's streams and report its start are made
+// before it is forked; none of their ends may reach the program it runs,
+// which sees only the descriptors this process hands down on purpose.
+TEST(ChildProcess, AStartedProgramHoldsNoneOfThePipes) {
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_NE(lowestFree, -1);
+    ::close(lowestFree);
+    // The pipes take the lowest free descriptors; this range holds them all.
+    const int last = lowestFree + 16;
+    std::string inherited;
+    for (int fd = 3; fd <= last; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags != -1 && (flags & FD_CLOEXEC) == 0) {
+            inherited += std::to_string(fd) + "\n";
+        }
+    }
+    // Each redirection is tried in a program of its own: bash keeps copies
+    // of descriptors that it redirects for its own built-in commands.
+    const ProcessResult result =
+        runProcess("bash",
+                   {"bash", "-c",
+                    "for ((fd = 3; fd <= $1; ++fd)); do\n"
+                    "  /usr/bin/env true <&\"$fd\" 2>/dev/null && echo \"$fd\"\n"
+                    "done; true",
+                    "bash", std::to_string(last)},
+                   {});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, inherited);
 }
 
 TEST(ChildProcess, FailsToStartWhatCannotRun) {
