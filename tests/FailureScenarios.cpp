@@ -141,36 +141,9 @@ void throwStandardError() {
 }
 
 // Runs `routine` inside the run wrapper in a child process, as main() runs
-// the launcher's work, and returns its status and standard error.
+// the launcher's work.
 ProcessResult runInsideRunWrapper(void (*routine)()) {
-    int ends[2];
-    if (pipe(ends) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        _exit(app::launch(std::nothrow, routine, nullptr));
-    }
-    close(ends[1]);
-    ProcessResult result;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) {
-            result.err.append(buffer, static_cast<std::size_t>(n));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(ends[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child) {
-        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-    return result;
+    return runForked([routine] { return app::launch(std::nothrow, routine, nullptr); });
 }
 
 Provoked insideRunWrapper(const std::string& line, void (*routine)()) {

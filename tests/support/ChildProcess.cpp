@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -203,6 +204,31 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
         spawn(path, argv, env, workingDir, ChildOutput{{}, out.writeEnd(), err.writeEnd()});
     out.closeWriteEnd();
     err.closeWriteEnd();
+    readBoth(out.readEnd(), err.readEnd(), result.out, result.err);
+    waitFor(pid, result);
+    return result;
+}
+
+ProcessResult runForked(const std::function<int()>& body) {
+    Pipe out;
+    Pipe err;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == -1) {
+        fail("fork", errno);
+    }
+    if (pid == 0) {
+        if (::dup2(out.writeEnd(), STDOUT_FILENO) == -1 ||
+            ::dup2(err.writeEnd(), STDERR_FILENO) == -1) {
+            ::_exit(127);
+        }
+        const int status = body();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    out.closeWriteEnd();
+    err.closeWriteEnd();
+    ProcessResult result;
     readBoth(out.readEnd(), err.readEnd(), result.out, result.err);
     waitFor(pid, result);
     return result;

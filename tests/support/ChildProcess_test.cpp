@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -117,6 +119,33 @@ TEST(ChildProcess, AStartedProgramHoldsNoneOfThePipes) {
                    {});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, inherited);
+}
+
+TEST(ChildProcess, ForkedBodyGivesItsStatusAndItsOwnOutput) {
+    const struct {
+        const char* name;
+        int (*body)();
+        ProcessResult expected;
+    } cases[] = {
+        {"streams apart, exit status",
+         [] {
+             std::cout << "out";
+             std::fputs("err", stderr);
+             return 3;
+         },
+         {3, 0, "out", "err"}},
+        {"ended by a signal", [] { return std::raise(SIGTERM); }, {-1, SIGTERM, "", ""}},
+    };
+    // Left in this process's buffer, not to be written again by the child.
+    std::printf("(written before the fork) ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult result = runForked(c.body);
+        EXPECT_EQ(result.exitStatus, c.expected.exitStatus);
+        EXPECT_EQ(result.termSignal, c.expected.termSignal);
+        EXPECT_EQ(result.out, c.expected.out);
+        EXPECT_EQ(result.err, c.expected.err);
+    }
 }
 
 TEST(ChildProcess, FailsToStartWhatCannotRun) {
