@@ -4,8 +4,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "launch/ZarnLauncher.h"
@@ -84,20 +83,27 @@ std::string linkWithABackslash(const BundleFixture& bundle) {
     return links;
 }
 
-std::size_t addressSpaceKiB() {
+// This process's address space in bytes, as Linux shows it in /proc; none
+// where nothing shows it.
+std::optional<std::size_t> addressSpaceBytes() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoul(line.substr(7));
+            return std::stoul(line.substr(7)) * 1024;
         }
     }
-    throw std::runtime_error("no VmSize in /proc/self/status");
+    return std::nullopt;
 }
 
 // Lets this process's address space grow by `bytes` at most; false when the
-// limit is not in force (qemu-user accepts it and ignores it).
+// limit cannot be set or is not in force (qemu-user accepts it and ignores
+// it).
 bool limitAddressSpaceGrowth(std::size_t bytes) {
-    const rlimit limit{addressSpaceKiB() * 1024 + bytes, RLIM_INFINITY};
+    const std::optional<std::size_t> used = addressSpaceBytes();
+    if (!used) {
+        return false;
+    }
+    const rlimit limit{*used + bytes, RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) {
         return false;
     }
@@ -121,14 +127,16 @@ void launchUnderAddressSpaceLimit() {
     zarn.launch();
 }
 
-bool addressSpaceLimitsHold() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(limitAddressSpaceGrowth(argumentBytes) ? 0 : 1);
+// Why an address-space limit cannot starve the launch block here; empty
+// when it can. The limit is tried in a child, where it ends with the child.
+std::string whyAddressSpaceLimitsFail() {
+    if (!addressSpaceBytes()) {
+        return "no /proc/self/status tells the size of the address space";
     }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    if (runForked([] { return limitAddressSpaceGrowth(argumentBytes) ? 0 : 1; }).exitStatus != 0) {
+        return "address-space limits are not in force (as under qemu-user)";
+    }
+    return {};
 }
 
 void throwOutOfMemory() {
@@ -321,9 +329,7 @@ const std::vector<FailureScenario>& failureScenarios() {
          [](const BundleFixture&) {
              Provoked provoked = insideRunWrapper("Failed to create the ZARN launch data",
                                                   launchUnderAddressSpaceLimit);
-             if (!addressSpaceLimitsHold()) {
-                 provoked.notHere = "address-space limits are not in force (as under qemu-user)";
-             }
+             provoked.notHere = whyAddressSpaceLimitsFail();
              return provoked;
          }},
         // Out of memory and errors of the standard library do not come on
