@@ -260,7 +260,7 @@ Zarn& Zarn::initFromConfigFile(const CfgFile& cfg) {
         if (FileUtils::isFileExists(splashPath)) {
             addArgument("-splash:" + splashPath);
         } else {
-            LOG_WARNING("Splash property ignored. File \"" << splashPath << "\" not found");
+            LOG_WARNING(missingSplashWarning(splashPath));
         }
     }
     if (const auto* options = ConfigReads::tovelOptions.in(cfg)) {
@@ -305,4 +305,8 @@ void Zarn::launch() {
 
 void* Zarn::exportLauncher() const {
     return new XeloLaunchData(libraryPath, arguments);
+}
+
+std::string missingSplashWarning(const std::string& path) {
+    return "Splash property ignored. File \"" + path + "\" not found";
 }
