@@ -326,6 +326,35 @@ TEST(ZarnLauncher, CreateDataFollowsTheTableAndAlwaysClosesTheHandle) {
     }
 }
 
+// A table that lacks a function is answered as no table: nothing of it is
+// called, the handle is left to its owner, and the trace names the gap.
+TEST(ZarnLauncher, CreateDataCallsNothingOfATableThatLacksAFunction) {
+    const ScopedEnv debug("ZELT_DEBUG", "true");
+    int handleObject = 0;
+    const struct {
+        const char* missing;
+        ZarnlLauncherAPI table;
+    } cases[] = {
+        {"closeHandle", {nullptr, fakeApi.getZarnlLauncherDataSize, fakeApi.initZarnlLauncherData}},
+        {"getZarnlLauncherDataSize", {fakeApi.closeHandle, nullptr, fakeApi.initZarnlLauncherData}},
+        {"initZarnlLauncherData", {fakeApi.closeHandle, fakeApi.getZarnlLauncherDataSize, nullptr}},
+        {"closeHandle", {nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        fake = FakeTable();
+        fake.size = 40;
+        StderrCapture err;
+        const Block block(zarnLauncherCreateZarnlLauncherData(&c.table, &handleObject));
+        EXPECT_EQ(std::string("zarnLauncherCreateZarnlLauncherData: launcher API without ") +
+                      c.missing + "\n",
+                  err.finish());
+        EXPECT_EQ(nullptr, block);
+        EXPECT_EQ(0, fake.sizeCalls + fake.fillCalls);
+        EXPECT_TRUE(fake.closed.empty());
+    }
+}
+
 // --- Logging and starting ------------------------------------------------
 
 TEST(ZarnLauncher, LogWritesOnlyWhenTheSwitchIsExactlyTrue) {

@@ -152,6 +152,17 @@ struct FreeBlock {
     void operator()(ZarnlLauncherData* data) const { std::free(data); }
 };
 
+// The first function that the table lacks; null when it has all three.
+const char* missingFunction(const ZarnlLauncherAPI& api) {
+    if (api.closeHandle == nullptr) {
+        return "closeHandle";
+    }
+    if (api.getZarnlLauncherDataSize == nullptr) {
+        return "getZarnlLauncherDataSize";
+    }
+    return api.initZarnlLauncherData == nullptr ? "initZarnlLauncherData" : nullptr;
+}
+
 }  // namespace
 
 const ZarnlLauncherAPI* zarnLauncherGetAPI() {
@@ -168,6 +179,12 @@ ZarnlLauncherData* zarnLauncherCreateZarnlLauncherData(const ZarnlLauncherAPI* a
     if (api == nullptr) {
         // Without the table the handle cannot be closed: left to its owner.
         zarnLauncherLog("zarnLauncherCreateZarnlLauncherData: null launcher API");
+        return nullptr;
+    }
+    if (const char* const missing = missingFunction(*api)) {
+        // A table that lacks a function is no more trusted with the handle
+        // than none: none of its functions is called.
+        zarnLauncherLog("zarnLauncherCreateZarnlLauncherData: launcher API without %s", missing);
         return nullptr;
     }
     ZarnlLauncherData* data = nullptr;
