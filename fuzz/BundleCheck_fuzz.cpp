@@ -30,6 +30,7 @@
 #include "check/CheckReport.h"
 #include "check/ReportWriter.h"
 #include "fuzz/FuzzInput.h"
+#include "testing/Unescape.h"
 
 namespace {
 
@@ -66,21 +67,6 @@ std::string parentFrom(const std::string& line) {
 void writeFile(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-// The bytes an escaped text stands for: each "\xHH" is one byte. Both
-// escapes write every backslash so, which makes this exact.
-std::string unescape(const std::string& text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
-            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
 }
 
 bool isPrintableAscii(const std::string& text) {

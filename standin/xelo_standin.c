@@ -7,8 +7,9 @@
  *   XELO_STANDIN_RESULT  the result to return (default 0)
  *   XELO_STANDIN_REENTER how many times the outermost call enters main() again
  *   XELO_STANDIN_NULLS   "1": first hands the launcher's exported functions
- *                        null arguments, as a faulty runtime would; the call
- *                        returns 70 unless each answers with its failure result
+ *                        null arguments and a table that lacks a function, as
+ *                        a faulty runtime would; the call returns 70 unless
+ *                        each answers with its failure result
  *
  * A record is a sequence of lines "key value". Texts are written as
  * "{length} {bytes}", so any bytes, newlines included, survive; a null text
@@ -156,7 +157,10 @@ static int nullsAnswered(void) {
     memcpy(&start, &symbols[3], sizeof(start));
 
     const ZarnlLauncherAPI* api = getApi();
-    int handle = 0; /* never touched without a table to close it through */
+    /* No launcher handle: the launcher's own functions would fail on it, so
+     * none may be called without a complete table to close it through. */
+    int handle = 0;
+    ZarnlLauncherAPI incomplete = {api->closeHandle, api->getZarnlLauncherDataSize, NULL};
     char buffer[256];
     char* noArguments[] = {NULL};
     XeloLaunchFunction* entry = XELO_Launch;
@@ -164,7 +168,8 @@ static int nullsAnswered(void) {
     ZarnlLauncherData block = {buffer, 0, noArguments};
     buffer[0] = '\0';
     memcpy(&entryPoint, &entry, sizeof(entryPoint));
-    int answered = create(NULL, &handle) == NULL && create(api, NULL) == NULL;
+    int answered = create(NULL, &handle) == NULL && create(api, NULL) == NULL &&
+                   create(&incomplete, &handle) == NULL;
     answered = answered && api->getZarnlLauncherDataSize(NULL) == -1;
     answered = answered && api->initZarnlLauncherData(NULL, buffer, sizeof(buffer)) == NULL;
     api->closeHandle(NULL);

@@ -4,8 +4,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "launch/ZarnLauncher.h"
@@ -117,20 +116,27 @@ std::string launcherPastTheDepthLimit(const BundleFixture& bundle) {
            fs::path(bundle.launcherPath()).lexically_relative(bundle.tempDir()).string();
 }
 
-std::size_t addressSpaceKiB() {
+// This process's address space in bytes, as Linux shows it in /proc; none
+// where nothing shows it.
+std::optional<std::size_t> addressSpaceBytes() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoul(line.substr(7));
+            return std::stoul(line.substr(7)) * 1024;
         }
     }
-    throw std::runtime_error("no VmSize in /proc/self/status");
+    return std::nullopt;
 }
 
 // Lets this process's address space grow by `bytes` at most; false when the
-// limit is not in force (qemu-user accepts it and ignores it).
+// limit cannot be set or is not in force (qemu-user accepts it and ignores
+// it).
 bool limitAddressSpaceGrowth(std::size_t bytes) {
-    const rlimit limit{addressSpaceKiB() * 1024 + bytes, RLIM_INFINITY};
+    const std::optional<std::size_t> used = addressSpaceBytes();
+    if (!used) {
+        return false;
+    }
+    const rlimit limit{*used + bytes, RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) {
         return false;
     }
@@ -154,14 +160,16 @@ void launchUnderAddressSpaceLimit() {
     zarn.launch();
 }
 
-bool addressSpaceLimitsHold() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(limitAddressSpaceGrowth(argumentBytes) ? 0 : 1);
+// Why an address-space limit cannot starve the launch block here; empty
+// when it can. The limit is tried in a child, where it ends with the child.
+std::string whyAddressSpaceLimitsFail() {
+    if (!addressSpaceBytes()) {
+        return "no /proc/self/status tells the size of the address space";
     }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    if (runForked([] { return limitAddressSpaceGrowth(argumentBytes) ? 0 : 1; }).exitStatus != 0) {
+        return "address-space limits are not in force (as under qemu-user)";
+    }
+    return {};
 }
 
 void throwOutOfMemory() {
@@ -174,36 +182,9 @@ void throwStandardError() {
 }
 
 // Runs `routine` inside the run wrapper in a child process, as main() runs
-// the launcher's work, and returns its status and standard error.
+// the launcher's work.
 ProcessResult runInsideRunWrapper(void (*routine)()) {
-    int ends[2];
-    if (pipe(ends) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        _exit(app::launch(std::nothrow, routine, nullptr));
-    }
-    close(ends[1]);
-    ProcessResult result;
-    char buffer[4096];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) {
-            result.err.append(buffer, static_cast<std::size_t>(n));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    close(ends[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child) {
-        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-    return result;
+    return runForked([routine] { return app::launch(std::nothrow, routine, nullptr); });
 }
 
 Provoked insideRunWrapper(const std::string& line, void (*routine)()) {
@@ -391,9 +372,7 @@ const std::vector<FailureScenario>& failureScenarios() {
          [](const BundleFixture&) {
              Provoked provoked = insideRunWrapper("Failed to create the ZARN launch data",
                                                   launchUnderAddressSpaceLimit);
-             if (!addressSpaceLimitsHold()) {
-                 provoked.notHere = "address-space limits are not in force (as under qemu-user)";
-             }
+             provoked.notHere = whyAddressSpaceLimitsFail();
              return provoked;
          }},
         // Out of memory and errors of the standard library do not come on

@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "base/ErrorReporting.h"
 #include "base/Log.h"
 #include "config/CfgFile.h"
 #include "launch/ConfigReads.h"
+#include "launch/LaunchBlock.h"
 #include "platform/SysInfo.h"
 #include "standin/StandinRecord.h"
+#include "testing/RaisedError.h"
 #include "testing/RecordingAppender.h"
 #include "testing/ScopedDefaultAppender.h"
 #include "testing/ScopedEnv.h"
@@ -186,6 +190,57 @@ TEST_F(ZarnLauncherLogTest, SizingAndFillingAreTraced) {
         log.hasMessage("Initialized 35 bytes at " + addressText(buffer.data()) + " address"));
 }
 
+// Views end where they end, not at a zero byte of the text they view: the
+// block is the same as of copies of their texts.
+TEST(ZarnLauncher, BlockOfViewsIsTheBlockOfTheirTexts) {
+    const std::string_view texts = "/rt/libxelo.dylib-m a";
+    const std::string_view path = texts.substr(0, 17);
+    const std::vector<std::string_view> views{texts.substr(17, 2), texts.substr(19, 0),
+                                              texts.substr(20, 1)};
+    const std::vector<std::string> copies(views.begin(), views.end());
+    const int32_t size = LaunchBlock::initZarnlLauncherData(nullptr, path, views);
+    ASSERT_EQ(size, LaunchBlock::initZarnlLauncherData(nullptr, path, copies));
+    // Over a background without zero bytes, so that each must be written.
+    std::vector<char> buffer(static_cast<size_t>(size), 'z');
+    auto* const block = reinterpret_cast<ZarnlLauncherData*>(buffer.data());
+    LaunchBlock::initZarnlLauncherData(block, path, copies);
+    const std::vector<char> ofCopies = buffer;
+    std::fill(buffer.begin(), buffer.end(), 'z');
+    LaunchBlock::initZarnlLauncherData(block, path, views);
+    EXPECT_EQ(ofCopies, buffer);
+}
+
+// Arguments of more than 2 GiB together, held in 1 MiB of memory as views
+// of one text: a block of the largest signed 32-bit size is sized, one
+// byte more is refused.
+TEST_F(ZarnLauncherLogTest, BlockSizeEndsAtTheLargestSigned32BitNumber) {
+    const std::string text(std::size_t(1) << 20, 'x');
+    const std::string_view whole = text;
+    const std::string_view path = "/l";
+    const size_t fixed = sizeof(ZarnlLauncherData) + path.size() + 1 + sizeof(char*);
+    const size_t perArgument = sizeof(char*) + whole.size() + 1;
+    const size_t wanted = INT32_MAX - fixed;
+    std::vector<std::string_view> arguments(wanted / perArgument, whole);
+    // The last argument takes what is left: its pointer, its text, its zero byte.
+    const size_t left = wanted % perArgument;
+    ASSERT_GT(left, sizeof(char*));
+    arguments.push_back(whole.substr(0, left - sizeof(char*) - 1));
+
+    EXPECT_EQ(INT32_MAX, LaunchBlock::initZarnlLauncherData(nullptr, path, arguments));
+    EXPECT_TRUE(log.hasMessage("Need 2147483647 bytes for ZarnlLauncherData buffer"));
+
+    arguments.back() = whole.substr(0, arguments.back().size() + 1);
+    const RaisedError error =
+        raisedError([&] { LaunchBlock::initZarnlLauncherData(nullptr, path, arguments); });
+    const std::string message =
+        "ZarnlLauncherData of 2147483648 bytes exceeds the 32-bit size limit";
+    EXPECT_EQ(message, error.raw);
+    EXPECT_TRUE(std::regex_search(
+        error.full,
+        std::regex("(^|/)ZarnLauncher\\.cpp\\([0-9]+\\) at initZarnlLauncherData\\(\\): ")))
+        << error.full;
+}
+
 TEST_F(ZarnLauncherLogTest, TableFunctionsReportFailuresInsteadOfThrowing) {
     const ZarnlLauncherAPI& api = *zarnLauncherGetAPI();
     std::vector<char> buffer(64);
@@ -268,6 +323,35 @@ TEST(ZarnLauncher, CreateDataFollowsTheTableAndAlwaysClosesTheHandle) {
         }
         EXPECT_EQ(c.handle == nullptr ? std::vector<void*>() : std::vector<void*>{c.handle},
                   fake.closed);
+    }
+}
+
+// A table that lacks a function is answered as no table: nothing of it is
+// called, the handle is left to its owner, and the trace names the gap.
+TEST(ZarnLauncher, CreateDataCallsNothingOfATableThatLacksAFunction) {
+    const ScopedEnv debug("ZELT_DEBUG", "true");
+    int handleObject = 0;
+    const struct {
+        const char* missing;
+        ZarnlLauncherAPI table;
+    } cases[] = {
+        {"closeHandle", {nullptr, fakeApi.getZarnlLauncherDataSize, fakeApi.initZarnlLauncherData}},
+        {"getZarnlLauncherDataSize", {fakeApi.closeHandle, nullptr, fakeApi.initZarnlLauncherData}},
+        {"initZarnlLauncherData", {fakeApi.closeHandle, fakeApi.getZarnlLauncherDataSize, nullptr}},
+        {"closeHandle", {nullptr, nullptr, nullptr}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        fake = FakeTable();
+        fake.size = 40;
+        StderrCapture err;
+        const Block block(zarnLauncherCreateZarnlLauncherData(&c.table, &handleObject));
+        EXPECT_EQ(std::string("zarnLauncherCreateZarnlLauncherData: launcher API without ") +
+                      c.missing + "\n",
+                  err.finish());
+        EXPECT_EQ(nullptr, block);
+        EXPECT_EQ(0, fake.sizeCalls + fake.fillCalls);
+        EXPECT_TRUE(fake.closed.empty());
     }
 }
 

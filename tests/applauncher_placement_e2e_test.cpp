@@ -100,9 +100,9 @@ TEST(LauncherPlacement, ASplashHoldingANulNamesNoFile) {
               (Args{bundle.launcherPath(), "-Dzelt.app-path=" + bundle.launcherPath()}));
 }
 
-// A runtime that hands the launcher's exported functions null pointers gets
-// their failure results (the stand-in fails the launch otherwise), and the
-// trace says what was null.
+// A runtime that hands the launcher's exported functions null pointers, or
+// a table that lacks a function, gets their failure results (the stand-in
+// fails the launch otherwise), and the trace says what was null.
 TEST(LauncherPlacement, ExportedFunctionsAnswerNullPointers) {
     const BundleFixture bundle;
     bundle.writeConfig("[Application]\n");
@@ -118,6 +118,7 @@ TEST(LauncherPlacement, ExportedFunctionsAnswerNullPointers) {
     for (const char* line :
          {"\nzarnLauncherCreateZarnlLauncherData: null launcher API\n",
           "\nzarnLauncherCreateZarnlLauncherData: null launcher handle\n",
+          "\nzarnLauncherCreateZarnlLauncherData: launcher API without initZarnlLauncherData\n",
           "\nzarnLauncherLog: null format\n", "\nzarnLauncherStartZarn: null launcher data\n",
           "\nzarnLauncherStartZarn: null entry point\n"}) {
         EXPECT_NE(traced.err.find(line), std::string::npos) << line << "\n" << traced.err;

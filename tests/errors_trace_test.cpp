@@ -27,11 +27,10 @@ std::string manual(const std::string& name) {
     return text.str();
 }
 
-// The lines of the `nth` block fenced as ```{kind} after `heading`.
-Lines fencedBlock(const std::string& text, const std::string& heading, const std::string& kind,
-                  int nth = 0) {
+// The lines of the first block fenced as ```{kind} after `heading`.
+Lines fencedBlock(const std::string& text, const std::string& heading, const std::string& kind) {
     size_t at = text.find(heading);
-    for (int i = 0; i <= nth && at != std::string::npos; ++i) {
+    if (at != std::string::npos) {
         at = text.find("```" + kind + "\n", at + 1);
     }
     if (at == std::string::npos) {

@@ -18,6 +18,7 @@
 
 #include "testing/BundleFixture.h"
 #include "testing/FailureScenarios.h"
+#include "testing/Unescape.h"
 #include "version/Version.h"
 
 namespace {
@@ -52,20 +53,6 @@ json parseReport(const ProcessResult& result) {
         ADD_FAILURE() << e.what() << "\n" << result.out;
         return json::object();
     }
-}
-
-// The bytes an escaped text stands for: each "\xHH" is one byte.
-std::string unescape(const std::string& text) {
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
-            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
 }
 
 std::optional<std::string> unescapedOrNull(const json& value) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -18,12 +19,23 @@ namespace {
     throw std::runtime_error(call + " failed: " + std::strerror(error));
 }
 
-// Closes both ends of a pipe that is still open when it ends.
+// Closes both ends of a pipe that is still open when it ends. Neither end
+// outlives an exec: a started program inherits only what dup2 gave it.
+// macOS has no pipe2, so the flag is set after the pipe is made; no test
+// starts a process from another thread in between.
 class Pipe {
 public:
     Pipe() {
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            fail("pipe2", errno);
+        if (::pipe(ends) != 0) {
+            fail("pipe", errno);
+        }
+        for (const int end : ends) {
+            if (::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+                const int error = errno;
+                closeReadEnd();
+                closeWriteEnd();
+                fail("fcntl(FD_CLOEXEC)", error);
+            }
         }
     }
     ~Pipe() {
@@ -192,6 +204,31 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
         spawn(path, argv, env, workingDir, ChildOutput{{}, out.writeEnd(), err.writeEnd()});
     out.closeWriteEnd();
     err.closeWriteEnd();
+    readBoth(out.readEnd(), err.readEnd(), result.out, result.err);
+    waitFor(pid, result);
+    return result;
+}
+
+ProcessResult runForked(const std::function<int()>& body) {
+    Pipe out;
+    Pipe err;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == -1) {
+        fail("fork", errno);
+    }
+    if (pid == 0) {
+        if (::dup2(out.writeEnd(), STDOUT_FILENO) == -1 ||
+            ::dup2(err.writeEnd(), STDERR_FILENO) == -1) {
+            ::_exit(127);
+        }
+        const int status = body();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    out.closeWriteEnd();
+    err.closeWriteEnd();
+    ProcessResult result;
     readBoth(out.readEnd(), err.readEnd(), result.out, result.err);
     waitFor(pid, result);
     return result;

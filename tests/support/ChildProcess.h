@@ -1,6 +1,7 @@
 #ifndef ZELT_TESTING_CHILDPROCESS_H
 #define ZELT_TESTING_CHILDPROCESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& argv,
                          const std::vector<std::string>& env, const std::string& workingDir = {},
                          const std::string& outputFile = {});
+
+// Runs `body` in a forked child of this process, whose exit status is what
+// `body` returns; both output streams are captured as runProcess captures a
+// program's. What this process has buffered for them is written out before
+// the fork, so that only the child's own output is captured.
+ProcessResult runForked(const std::function<int()>& body);
 
 // The sanitizers' and the emulator's options of this process and the
 // variables named in `names`, as "NAME=value" items, for those that are set:

@@ -1,9 +1,14 @@
 #include "testing/ChildProcess.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -84,6 +89,63 @@ TEST(ChildProcess, OutputFileTakesBothStreamsInTheOrderWritten) {
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(fileText(log), "one\ntwo\nthree\n");
+}
+
+// The pipes that capture a child's streams and report its start are made
+// before it is forked; none of their ends may reach the program it runs,
+// which sees only the descriptors this process hands down on purpose.
+TEST(ChildProcess, AStartedProgramHoldsNoneOfThePipes) {
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_NE(lowestFree, -1);
+    ::close(lowestFree);
+    // The pipes take the lowest free descriptors; this range holds them all.
+    const int last = lowestFree + 16;
+    std::string inherited;
+    for (int fd = 3; fd <= last; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags != -1 && (flags & FD_CLOEXEC) == 0) {
+            inherited += std::to_string(fd) + "\n";
+        }
+    }
+    // Each redirection is tried in a program of its own: bash keeps copies
+    // of descriptors that it redirects for its own built-in commands.
+    const ProcessResult result =
+        runProcess("bash",
+                   {"bash", "-c",
+                    "for ((fd = 3; fd <= $1; ++fd)); do\n"
+                    "  /usr/bin/env true <&\"$fd\" 2>/dev/null && echo \"$fd\"\n"
+                    "done; true",
+                    "bash", std::to_string(last)},
+                   {});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, inherited);
+}
+
+TEST(ChildProcess, ForkedBodyGivesItsStatusAndItsOwnOutput) {
+    const struct {
+        const char* name;
+        int (*body)();
+        ProcessResult expected;
+    } cases[] = {
+        {"streams apart, exit status",
+         [] {
+             std::cout << "out";
+             std::fputs("err", stderr);
+             return 3;
+         },
+         {3, 0, "out", "err"}},
+        {"ended by a signal", [] { return std::raise(SIGTERM); }, {-1, SIGTERM, "", ""}},
+    };
+    // Left in this process's buffer, not to be written again by the child.
+    std::printf("(written before the fork) ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult result = runForked(c.body);
+        EXPECT_EQ(result.exitStatus, c.expected.exitStatus);
+        EXPECT_EQ(result.termSignal, c.expected.termSignal);
+        EXPECT_EQ(result.out, c.expected.out);
+        EXPECT_EQ(result.err, c.expected.err);
+    }
 }
 
 TEST(ChildProcess, FailsToStartWhatCannotRun) {

@@ -46,9 +46,10 @@ typedef struct ZarnlLauncherAPI {
 const ZarnlLauncherAPI* zarnLauncherGetAPI(void);
 
 /*
- * Consumes `handle` (closes it through `api` whenever neither is null) and
- * returns a block from malloc() that the caller frees, or null. The table's
- * functions answer a null handle or buffer with -1 or null.
+ * Consumes `handle` (closes it through `api` whenever neither is null and
+ * the table has all three functions) and returns a block from malloc() that
+ * the caller frees, or null. The table's functions answer a null handle or
+ * buffer with -1 or null.
  */
 ZarnlLauncherData* zarnLauncherCreateZarnlLauncherData(const ZarnlLauncherAPI* api, void* handle);
 

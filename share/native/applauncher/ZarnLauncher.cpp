@@ -14,25 +14,11 @@
 #include "base/Log.h"
 #include "config/CfgFile.h"
 #include "launch/ConfigReads.h"
+#include "launch/LaunchBlock.h"
 #include "platform/Dll.h"
 #include "platform/SysInfo.h"
 
 namespace {
-
-// What a launcher handle points to: a private copy of one launch request.
-class XeloLaunchData {
-public:
-    XeloLaunchData(const std::string& libraryPath, const std::vector<std::string>& arguments)
-        : libraryPath(libraryPath), arguments(arguments) {}
-
-    // Returns the block's size and, given a block, fills it. One routine for
-    // both, so sizing and filling cannot disagree about the layout.
-    int32_t initZarnlLauncherData(ZarnlLauncherData* data) const;
-
-private:
-    std::string libraryPath;
-    std::vector<std::string> arguments;
-};
 
 // The pointer array sits wherever the path text ends, so typed stores into
 // it would be misaligned; every store into the block is a byte copy.
@@ -40,11 +26,19 @@ void storePointer(char* block, size_t offset, const void* pointer) {
     std::memcpy(block + offset, &pointer, sizeof(pointer));
 }
 
-void storeText(char* block, size_t offset, const std::string& text) {
-    std::memcpy(block + offset, text.c_str(), text.size() + 1);
+// A view need not end with a zero byte: the text's end is written apart.
+void storeText(char* block, size_t offset, std::string_view text) {
+    std::memcpy(block + offset, text.data(), text.size());
+    block[offset + text.size()] = '\0';
 }
 
-int32_t XeloLaunchData::initZarnlLauncherData(ZarnlLauncherData* data) const {
+}  // namespace
+
+// Defined here rather than in its header, so that its trace records and
+// failures keep naming this file.
+template <class Text>
+int32_t LaunchBlock::initZarnlLauncherData(ZarnlLauncherData* data, std::string_view libraryPath,
+                                           const std::vector<Text>& arguments) {
     char* const block = reinterpret_cast<char*>(data);
     const size_t pathOffset = sizeof(ZarnlLauncherData);
     const size_t arrayOffset = pathOffset + libraryPath.size() + 1;
@@ -78,6 +72,29 @@ int32_t XeloLaunchData::initZarnlLauncherData(ZarnlLauncherData* data) const {
     }
     return static_cast<int32_t>(cursor);
 }
+
+template int32_t LaunchBlock::initZarnlLauncherData(ZarnlLauncherData*, std::string_view,
+                                                    const std::vector<std::string>&);
+template int32_t LaunchBlock::initZarnlLauncherData(ZarnlLauncherData*, std::string_view,
+                                                    const std::vector<std::string_view>&);
+
+namespace {
+
+// What a launcher handle points to: a private copy of one launch request.
+class XeloLaunchData {
+public:
+    XeloLaunchData(const std::string& libraryPath, const std::vector<std::string>& arguments)
+        : libraryPath(libraryPath), arguments(arguments) {}
+
+    // The block's size and, given a block, the block itself.
+    int32_t initZarnlLauncherData(ZarnlLauncherData* data) const {
+        return LaunchBlock::initZarnlLauncherData(data, libraryPath, arguments);
+    }
+
+private:
+    std::string libraryPath;
+    std::vector<std::string> arguments;
+};
 
 const XeloLaunchData& launchData(void* handle) {
     if (handle == nullptr) {
@@ -135,6 +152,17 @@ struct FreeBlock {
     void operator()(ZarnlLauncherData* data) const { std::free(data); }
 };
 
+// The first function that the table lacks; null when it has all three.
+const char* missingFunction(const ZarnlLauncherAPI& api) {
+    if (api.closeHandle == nullptr) {
+        return "closeHandle";
+    }
+    if (api.getZarnlLauncherDataSize == nullptr) {
+        return "getZarnlLauncherDataSize";
+    }
+    return api.initZarnlLauncherData == nullptr ? "initZarnlLauncherData" : nullptr;
+}
+
 }  // namespace
 
 const ZarnlLauncherAPI* zarnLauncherGetAPI() {
@@ -151,6 +179,12 @@ ZarnlLauncherData* zarnLauncherCreateZarnlLauncherData(const ZarnlLauncherAPI* a
     if (api == nullptr) {
         // Without the table the handle cannot be closed: left to its owner.
         zarnLauncherLog("zarnLauncherCreateZarnlLauncherData: null launcher API");
+        return nullptr;
+    }
+    if (const char* const missing = missingFunction(*api)) {
+        // A table that lacks a function is no more trusted with the handle
+        // than none: none of its functions is called.
+        zarnLauncherLog("zarnLauncherCreateZarnlLauncherData: launcher API without %s", missing);
         return nullptr;
     }
     ZarnlLauncherData* data = nullptr;
@@ -243,7 +277,7 @@ Zarn& Zarn::initFromConfigFile(const CfgFile& cfg) {
         if (FileUtils::isFileExists(splashPath)) {
             addArgument("-splash:" + splashPath);
         } else {
-            LOG_WARNING("Splash property ignored. File \"" << splashPath << "\" not found");
+            LOG_WARNING(missingSplashWarning(splashPath));
         }
     }
     if (const auto* options = ConfigReads::tovelOptions.in(cfg)) {
@@ -288,4 +322,8 @@ void Zarn::launch() {
 
 void* Zarn::exportLauncher() const {
     return new XeloLaunchData(libraryPath, arguments);
+}
+
+std::string missingSplashWarning(const std::string& path) {
+    return "Splash property ignored. File \"" + path + "\" not found";
 }

@@ -39,4 +39,8 @@ private:
     std::vector<std::string> arguments;
 };
 
+// The warning of a request whose splash image does not exist at `path`;
+// the bundle checker warns in the same words.
+std::string missingSplashWarning(const std::string& path);
+
 #endif  // ZELT_LAUNCH_ZARNLAUNCHER_H

@@ -9,6 +9,7 @@
 #include "base/FileUtils.h"
 #include "base/tstrings.h"
 #include "launch/ConfigReads.h"
+#include "launch/ZarnLauncher.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
             const ConfigRead& read = ConfigReads::splash;
             warn(Kind::MissingSplash,
                  lineOf(read.section, read.property, splash->second.size() - 1),
-                 [&] { return "Splash property ignored. File \"" + path + "\" not found"; });
+                 [&] { return missingSplashWarning(path); });
         }
     }
     if (const auto* runtime = ConfigReads::runtimeDir.in(expandedCfgFile)) {
@@ -274,7 +275,7 @@ void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
             const ConfigRead& read = ConfigReads::runtimeDir;
             warn(Kind::RelativeRuntime,
                  lineOf(read.section, read.property, runtime->second.size() - 1), [&] {
-                     return "relative \"app.runtime\" \"" + dir +
+                     return "relative " + quoted(read.property) + " \"" + dir +
                             "\": the runtime is looked for from the current directory, not the "
                             "bundle";
                  });
