@@ -299,8 +299,8 @@ TEST_F(CfgFileTest, DirectoryFailsToBeReadToTheEnd) {
               "Failed to read \"" + dir.path() + "\" file up to the end: " + std::strerror(EISDIR));
 }
 
-// Checked before opening: a FIFO would wait for a writer, /dev/zero never
-// ends. The size is checked before reading.
+// Checked on the opened file, before reading: a FIFO would wait for a
+// writer, /dev/zero never ends.
 TEST_F(CfgFileTest, OnlyARegularFileOfAtMost64MiBIsRead) {
     const std::string fifo = dir.path("fifo.cfg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);

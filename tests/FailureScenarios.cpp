@@ -218,8 +218,8 @@ const std::vector<FailureScenario>& failureScenarios() {
              return started(b, "Failed to read \"" + b.configPath() +
                                    "\" file up to the end: Is a directory");
          }},
-        // Refused before it is opened: a FIFO would wait for a writer, and
-        // /dev/zero is an endless line.
+        // Refused before any of it is read: a FIFO would wait for a writer,
+        // and /dev/zero is an endless line.
         {"configuration is a FIFO without a writer",
          "Launcher config file \"{path}\" is not a regular file", "Root.app", true,
          [](const BundleFixture& b) {

@@ -1,7 +1,9 @@
 // Reading a launcher's version from its file, in chunks.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -68,10 +70,39 @@ TEST(LauncherVersion, OnlyAVersionTextEndedByNulCounts) {
     }
 }
 
-TEST(LauncherVersion, AFileThatCannotBeReadNamesNone) {
+// Only a regular file is read: a FIFO without a writer would keep a reader
+// waiting, and /dev/zero never ends.
+TEST(LauncherVersion, AFileThatCannotBeReadOrIsNoRegularFileNamesNone) {
     const TempDir dir("zelt-version");
-    EXPECT_EQ(readLauncherVersion(dir.path("missing")), std::nullopt);
-    EXPECT_EQ(readLauncherVersion(dir.path()), std::nullopt);
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0755), 0);
+    for (const std::string& path :
+         {dir.path("missing"), dir.path(), dir.path("fifo"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(readLauncherVersion(path), std::nullopt);
+    }
+}
+
+// Sparse files: zeros up to the version text.
+TEST(LauncherVersion, OnlyTheFirstBytesOfAHugeFileAreRead) {
+    const TempDir dir("zelt-version");
+    const std::string path = dir.path("launcher");
+    const std::string text = prefix + "1.0" + '\0';
+    const struct {
+        std::uint64_t end;  // of the version text, in the file
+        std::optional<std::string> version;
+    } cases[] = {
+        {maxLauncherBytes, "1.0"},
+        {maxLauncherBytes + 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file.seekp(static_cast<std::streamoff>(c.end - text.size()));
+            file << text << "more";
+        }
+        EXPECT_EQ(readLauncherVersion(path), c.version);
+    }
 }
 
 TEST(LauncherVersion, WarnsUnlessTheLauncherIsThisVersion) {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -34,54 +32,9 @@ TEST_F(FileSystemTest, IsFileExistsFollowsLinks) {
     EXPECT_FALSE(FileUtils::isFileExists("dangling"));
     EXPECT_FALSE(FileUtils::isFileExists("missing"));
     EXPECT_FALSE(FileUtils::isFileExists(""));
-}
-
-TEST_F(FileSystemTest, FileStatusTellsTheKindWithoutOpening) {
-    std::ofstream("file") << "12345";
-    ASSERT_EQ(mkdir("dir", 0755), 0);
-    ASSERT_EQ(mkfifo("fifo", 0644), 0);  // opening it would wait for a writer
-    ASSERT_EQ(symlink("file", "filelink"), 0);
-    ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
-    const struct {
-        std::string path;
-        FileUtils::FileStatus::Kind kind;
-        std::uint64_t size;
-        std::string error;
-    } cases[] = {
-        {"file", FileUtils::FileStatus::Regular, 5, ""},
-        {"filelink", FileUtils::FileStatus::Regular, 5, ""},
-        {"dir", FileUtils::FileStatus::Directory, 0, ""},
-        {"fifo", FileUtils::FileStatus::Other, 0, ""},
-        {"zero", FileUtils::FileStatus::Other, 0, ""},
-        {"missing", FileUtils::FileStatus::Missing, 0, std::strerror(ENOENT)},
-        {"file/x", FileUtils::FileStatus::Missing, 0, std::strerror(ENOTDIR)},
-        // The system would see "file" alone.
-        {std::string("file\0/x", 7), FileUtils::FileStatus::Missing, 0, std::strerror(ENOENT)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const FileUtils::FileStatus status = FileUtils::fileStatus(c.path);
-        EXPECT_EQ(status.kind, c.kind);
-        EXPECT_EQ(status.size, c.size);
-        EXPECT_EQ(status.error, c.error);
-    }
-    EXPECT_FALSE(FileUtils::isFileExists(std::string("file\0/x", 7)));
+    // The system would see "dir" alone.
     EXPECT_FALSE(FileUtils::isFileExists(std::string("dir\0", 4)));
-    EXPECT_FALSE(FileUtils::isDirectory(std::string("dir\0", 4)));
-}
-
-TEST_F(FileSystemTest, IsDirectoryFollowsLinks) {
-    ASSERT_EQ(mkdir("dir", 0755), 0);
-    ASSERT_EQ(close(creat("file", 0644)), 0);
-    ASSERT_EQ(symlink("dir", "dirlink"), 0);
-    ASSERT_EQ(symlink("file", "filelink"), 0);
-    EXPECT_TRUE(FileUtils::isDirectory("dir"));
-    EXPECT_TRUE(FileUtils::isDirectory(dir.path("dirlink")));
-    EXPECT_TRUE(FileUtils::isDirectory("/"));
-    EXPECT_FALSE(FileUtils::isDirectory("file"));
-    EXPECT_FALSE(FileUtils::isDirectory("filelink"));
-    EXPECT_FALSE(FileUtils::isDirectory("missing"));
-    EXPECT_FALSE(FileUtils::isDirectory(""));
+    EXPECT_FALSE(FileUtils::isFileExists(std::string("dir\0/x", 6)));
 }
 
 TEST_F(FileSystemTest, ToAbsolutePath) {

@@ -654,6 +654,9 @@ TEST(ZeltCheck, JsonOnEveryExitUnderJson) {
     bundle.installRuntime();
     const std::string usage = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]";
     const std::string none = bundle.tempDir() + "/None.app";
+    // Neither is a launcher: a FIFO would keep its reader waiting, /dev/zero never ends.
+    const std::string fifo = bundle.tempDir() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0755), 0);
     const std::string twoExecutables = bundle.tempDir() + "/Two.app";
     const std::string twoDir = twoExecutables + "/Contents/MacOS";
     for (const char* name : {"a", "b"}) {
@@ -669,6 +672,8 @@ TEST(ZeltCheck, JsonOnEveryExitUnderJson) {
         {{"--json", bundle.root(), "arg"}, usage},
         {{bundle.root(), "--json"}, usage},
         {{"--no-load", "--json", none}, none + ": no such bundle or launcher"},
+        {{"--json", fifo}, fifo + ": no such bundle or launcher"},
+        {{"--json", "/dev/zero"}, "/dev/zero: no such bundle or launcher"},
         {{"--json", twoExecutables}, twoDir + " holds 2 executable files, not exactly one: a, b"},
     };
     for (const auto& c : cases) {

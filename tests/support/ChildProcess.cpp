@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +93,8 @@ std::string resolveProgram(const std::string& path) {
 // The child's side of a start, with async-signal-safe calls only: any step
 // that fails writes its errno to `report` and ends the child.
 [[noreturn]] void runChild(const char* program, char* const* argv, char* const* envp,
-                           const std::string& workingDir, const ChildOutput& output, int report) {
+                           const std::string& workingDir, const ChildOutput& output,
+                           unsigned secondsLimit, int report) {
     const auto check = [report](bool done) {
         if (!done) {
             const int error = errno;
@@ -110,6 +112,9 @@ std::string resolveProgram(const std::string& path) {
         check(out != -1);
     }
     check(::dup2(out, STDOUT_FILENO) != -1 && ::dup2(err, STDERR_FILENO) != -1);
+    // The alarm outlives the exec and ends the program if it hangs.
+    check(::signal(SIGALRM, SIG_DFL) != SIG_ERR);
+    ::alarm(secondsLimit);
     ::execve(program, argv, envp);
     check(false);
     ::_exit(127);
@@ -162,7 +167,7 @@ void waitFor(pid_t pid, ProcessResult& result) {
 // posix_spawn this holds under qemu-user too, which runs a vfork as a fork.
 pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
             const std::vector<std::string>& env, const std::string& workingDir,
-            const ChildOutput& output) {
+            const ChildOutput& output, unsigned secondsLimit) {
     const std::string program = resolveProgram(path);
     std::vector<char*> argvPointers = nullTerminated(argv);
     std::vector<char*> envPointers = nullTerminated(env);
@@ -173,7 +178,7 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
     }
     if (pid == 0) {
         runChild(program.c_str(), argvPointers.data(), envPointers.data(), workingDir, output,
-                 report.writeEnd());
+                 secondsLimit, report.writeEnd());
     }
     report.closeWriteEnd();
     int error = 0;
@@ -192,16 +197,16 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
 
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& argv,
                          const std::vector<std::string>& env, const std::string& workingDir,
-                         const std::string& outputFile) {
+                         const std::string& outputFile, unsigned secondsLimit) {
     ProcessResult result;
     if (!outputFile.empty()) {
-        waitFor(spawn(path, argv, env, workingDir, ChildOutput{outputFile}), result);
+        waitFor(spawn(path, argv, env, workingDir, ChildOutput{outputFile}, secondsLimit), result);
         return result;
     }
     Pipe out;
     Pipe err;
-    const pid_t pid =
-        spawn(path, argv, env, workingDir, ChildOutput{{}, out.writeEnd(), err.writeEnd()});
+    const pid_t pid = spawn(path, argv, env, workingDir,
+                            ChildOutput{{}, out.writeEnd(), err.writeEnd()}, secondsLimit);
     out.closeWriteEnd();
     err.closeWriteEnd();
     readBoth(out.readEnd(), err.readEnd(), result.out, result.err);

@@ -18,10 +18,12 @@ struct ProcessResult {
 // Both output streams are captured into the result; with an `outputFile`
 // they both go to that file instead, truncated first, as "> file 2>&1"
 // would send them ("/dev/null" drops them). Throws when the program cannot
-// be started.
+// be started. A program still running after `secondsLimit` is ended by
+// SIGALRM, so that a hang fails its test instead of stalling the run; the
+// default is far beyond any run of the programs under test, even emulated.
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& argv,
                          const std::vector<std::string>& env, const std::string& workingDir = {},
-                         const std::string& outputFile = {});
+                         const std::string& outputFile = {}, unsigned secondsLimit = 120);
 
 // Runs `body` in a forked child of this process, whose exit status is what
 // `body` returns; both output streams are captured as runProcess captures a

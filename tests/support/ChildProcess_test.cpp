@@ -80,6 +80,14 @@ TEST(ChildProcess, DrainsBothStreamsOfAChildThatWritesMoreThanAPipeHolds) {
     EXPECT_EQ(result.out.size(), 200000u);
 }
 
+// The limit holds through the exec, for the program that was started.
+TEST(ChildProcess, EndsAProgramThatRunsPastItsLimit) {
+    const ProcessResult result =
+        runProcess("/bin/sh", {"sh", "-c", "exec sleep 30"}, {}, {}, {}, 1);
+    EXPECT_EQ(result.exitStatus, -1);
+    EXPECT_EQ(result.termSignal, SIGALRM);
+}
+
 TEST(ChildProcess, OutputFileTakesBothStreamsInTheOrderWritten) {
     const TempDir dir("zelt-child");
     const std::string log = dir.path("log");

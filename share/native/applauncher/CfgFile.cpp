@@ -1,14 +1,14 @@
 #include "config/CfgFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <istream>
 #include <string_view>
 
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
+#include "base/InputFile.h"
 
 namespace {
 
@@ -82,11 +82,17 @@ constexpr std::uint64_t maxCfgFileBytes = std::uint64_t(64) << 20;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
-ZeltError<std::runtime_error> readError(const std::string& path) {
-    const std::string error = lastCRTError();
+// `error` is the system's text for why reading stopped.
+ZeltError<std::runtime_error> readError(const std::string& path, const std::string& error) {
     return makeException(
         tstrings::any() << "Failed to read \"" << path << "\" file up to the end: " << error,
         SourceCodePos(__FILE__, "load", __LINE__));
+}
+
+ZeltError<std::runtime_error> tooLarge(const std::string& path) {
+    return makeException(tstrings::any() << "Launcher config file \"" << path
+                                         << "\" is larger than " << maxCfgFileBytes << " bytes",
+                         SourceCodePos(__FILE__, "load", __LINE__));
 }
 
 // Reported as a failure of expandMacros, the function its callers see.
@@ -154,28 +160,24 @@ std::string expandValue(const std::string& value, const std::vector<Macro>& macr
     }
 }
 
-// Checked before the file is opened, since opening a FIFO waits for a
-// writer, and a device such as /dev/zero is an endless line.
-void checkCfgFile(const std::string& path) {
-    const FileUtils::FileStatus status = FileUtils::fileStatus(path);
-    switch (status.kind) {
-        case FileUtils::FileStatus::Missing:
+// What the open file is decides whether it is read: a FIFO would wait for
+// a writer, and a device such as /dev/zero is an endless line.
+void checkCfgFile(const std::string& path, const InputFile& file) {
+    switch (file.kind()) {
+        case InputFile::NotOpened:
             throw makeException(tstrings::any()
-                                    << "Error opening \"" << path << "\" file: " << status.error,
+                                    << "Error opening \"" << path << "\" file: " << file.error(),
                                 SourceCodePos(__FILE__, "load", __LINE__));
-        case FileUtils::FileStatus::Directory:
-            // Opens without waiting, and fails to be read with its own line.
-            return;
-        case FileUtils::FileStatus::Other:
+        case InputFile::Directory:
+            // Some systems read a directory as data: its line is the same everywhere.
+            throw readError(path, std::strerror(EISDIR));
+        case InputFile::Other:
             throw makeException(
                 tstrings::any() << "Launcher config file \"" << path << "\" is not a regular file",
                 SourceCodePos(__FILE__, "load", __LINE__));
-        case FileUtils::FileStatus::Regular:
-            if (status.size > maxCfgFileBytes) {
-                throw makeException(tstrings::any()
-                                        << "Launcher config file \"" << path << "\" is larger than "
-                                        << maxCfgFileBytes << " bytes",
-                                    SourceCodePos(__FILE__, "load", __LINE__));
+        case InputFile::Regular:
+            if (file.size() > maxCfgFileBytes) {
+                throw tooLarge(path);
             }
             return;
     }
@@ -184,21 +186,24 @@ void checkCfgFile(const std::string& path) {
 }  // namespace
 
 CfgFile CfgFile::load(const std::string& path, const LineObserver& observer) {
-    checkCfgFile(path);
-    std::ifstream input(path);
-    if (!input.good()) {
-        const std::string error = lastCRTError();
-        throw makeException(tstrings::any() << "Error opening \"" << path << "\" file: " << error,
-                            ZELT_SOURCE_POS);
+    InputFile file(path, maxCfgFileBytes);
+    checkCfgFile(path, file);
+    std::istream input(&file);
+    try {
+        return load(input, path, observer);
+    } catch (const ZeltError<std::runtime_error>&) {
+        // The stream only knows that reading stopped; the file knows why,
+        // unless the stream stopped on its own, as when memory runs out.
+        switch (file.failure()) {
+            case InputFile::NoFailure:
+                throw;
+            case InputFile::ReadError:
+                throw readError(path, file.error());
+            case InputFile::BeyondLimit:  // grown past the limit since it was checked
+                throw tooLarge(path);
+        }
+        throw;
     }
-    // A directory opens as a stream everywhere, but only some standard
-    // libraries fail to read it; libc++ reads it as an empty file. So it
-    // fails here with the error the system gives for reading a directory.
-    if (FileUtils::isDirectory(path)) {
-        errno = EISDIR;
-        throw readError(path);
-    }
-    return load(input, path, observer);
 }
 
 CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineObserver& observer) {
@@ -245,7 +250,7 @@ CfgFile CfgFile::load(std::istream& input, const std::string& path, const LineOb
         }
     }
     if (!input.eof()) {
-        throw readError(path);
+        throw readError(path, lastCRTError());
     }
     commitSection();
     return result;

@@ -24,11 +24,14 @@ bool isExecutableFile(const fs::directory_entry& entry) {
 
 std::string findLauncher(const std::string& bundle) {
     std::error_code error;
-    if (!fs::exists(bundle, error)) {
-        throw std::runtime_error(bundle + ": no such bundle or launcher");
-    }
-    if (!fs::is_directory(bundle, error)) {
+    const fs::file_status status = fs::status(bundle, error);
+    if (fs::is_regular_file(status)) {
         return bundle;
+    }
+    // A FIFO or a device is no launcher, and reading one for its version
+    // might wait for a writer or never end.
+    if (!fs::is_directory(status)) {
+        throw std::runtime_error(bundle + ": no such bundle or launcher");
     }
     const std::string macOSDir = FileUtils::combinePath(bundle, "Contents/MacOS");
     std::vector<std::string> executables;

@@ -4,7 +4,7 @@
 #include <string>
 
 // The launcher that `bundle` names: a bundle directory stands for the one
-// regular executable file in its Contents/MacOS, any other path for itself.
+// regular executable file in its Contents/MacOS, a regular file for itself.
 // Throws std::runtime_error, saying why, when there is no such launcher.
 std::string findLauncher(const std::string& bundle);
 

@@ -1,8 +1,9 @@
 #include "check/LauncherVersion.h"
 
-#include <fstream>
+#include <istream>
 #include <vector>
 
+#include "base/InputFile.h"
 #include "version/Version.h"
 
 namespace {
@@ -34,7 +35,13 @@ std::optional<std::string> findVersion(const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> readLauncherVersion(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    InputFile launcher(path, maxLauncherBytes);
+    // Only a regular file is a launcher, whatever its name now leads to.
+    if (launcher.kind() != InputFile::Regular) {
+        return std::nullopt;
+    }
+    // A failure or the limit sets the stream's bad state, which ends the loop.
+    std::istream file(&launcher);
     // Enough of each chunk's end to hold a version text that the next chunk completes.
     const std::size_t carried =
         sizeof(ZELT_LAUNCHER_VERSION_PREFIX) - 1 + maxLauncherVersionLength + 1;

@@ -1,7 +1,6 @@
 #ifndef ZELT_BASE_FILEUTILS_H
 #define ZELT_BASE_FILEUTILS_H
 
-#include <cstdint>
 #include <string>
 
 // Path strings. Both "/" and "\" count as directory separators: these are
@@ -32,25 +31,14 @@ std::string replaceSuffix(const std::string& path, const std::string& newSuffix)
 extern const char pathSeparator;
 std::string stripExeSuffix(const std::string& path);
 
-// Asking the file system: whether anything is there, whether it is a
-// directory (links followed), a relative path made absolute against the
-// current directory, and the absolute path of what `path` names with every
-// link, "." and ".." resolved (throws when the system cannot resolve it). A
-// path holding a NUL names nothing: the system would see only the text
-// before it.
+// Asking the file system: whether anything is there (links followed), a
+// relative path made absolute against the current directory, and the
+// absolute path of what `path` names with every link, "." and ".." resolved
+// (throws when the system cannot resolve it). A path holding a NUL names
+// nothing: the system would see only the text before it.
 bool isFileExists(const std::string& path);
-bool isDirectory(const std::string& path);
 std::string toAbsolutePath(const std::string& path);
 std::string toCanonicalPath(const std::string& path);
-
-// What is at `path`, links followed, found without opening it.
-struct FileStatus {
-    enum Kind { Missing, Regular, Directory, Other };
-    Kind kind;
-    std::uint64_t size;  // Regular: its size in bytes
-    std::string error;   // Missing: the system's text for why
-};
-FileStatus fileStatus(const std::string& path);
 
 }  // namespace FileUtils
 

@@ -48,25 +48,6 @@ bool isFileExists(const std::string& path) {
     return !holdsNul(path) && ::stat(path.c_str(), &status) != -1;
 }
 
-FileStatus fileStatus(const std::string& path) {
-    struct stat status;
-    if (holdsNul(path)) {
-        return {FileStatus::Missing, 0, std::strerror(ENOENT)};
-    }
-    if (::stat(path.c_str(), &status) == -1) {
-        return {FileStatus::Missing, 0, lastCRTError()};
-    }
-    if (S_ISREG(status.st_mode)) {
-        return {FileStatus::Regular, static_cast<std::uint64_t>(status.st_size), {}};
-    }
-    return {S_ISDIR(status.st_mode) ? FileStatus::Directory : FileStatus::Other, 0, {}};
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat status;
-    return !holdsNul(path) && ::stat(path.c_str(), &status) != -1 && S_ISDIR(status.st_mode);
-}
-
 std::string toAbsolutePath(const std::string& path) {
     if (!path.empty() && isDirSeparator(path[0])) {
         return path;
