@@ -734,6 +734,17 @@ TEST(ZeltCheck, PathsAndNamesReachNoTerminalUnescaped) {
               macOS + " holds 2 executable files, not exactly one: app, new\nline");
 }
 
+// Checks, as JSON, a bundle of `config` that the launcher starts and the
+// checker warns about.
+ProcessResult checkWarnedBundle(const BundleFixture& bundle, const std::string& config) {
+    bundle.writeConfig(config);
+    bundle.installRuntime();
+    EXPECT_EQ(bundle.run().exitStatus, 0);
+    const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
+    EXPECT_EQ(checked.exitStatus, 2);
+    return checked;
+}
+
 TEST(ZeltCheck, WarningsOfOneKindBeyondTheFirstTenAreCounted) {
     using namespace std::string_literals;
     const struct {
@@ -756,12 +767,7 @@ TEST(ZeltCheck, WarningsOfOneKindBeyondTheFirstTenAreCounted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const BundleFixture bundle;
-        bundle.writeConfig(c.config);
-        bundle.installRuntime();
-        EXPECT_EQ(bundle.run().exitStatus, 0);
-
-        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
-        EXPECT_EQ(checked.exitStatus, 2);
+        const ProcessResult checked = checkWarnedBundle(bundle, c.config);
         EXPECT_LT(checked.out.size(), 2 * c.config.size() + 4096);
         const json warnings = parseReport(checked).at("warnings");
         ASSERT_EQ(warnings.size(), 11u) << warnings.dump();
@@ -822,12 +828,7 @@ TEST(ZeltCheck, ValueHoldingANulIsWarnedAboutInAnyKnownProperty) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const BundleFixture bundle;
-        bundle.writeConfig(c.config);
-        bundle.installRuntime();
-        EXPECT_EQ(bundle.run().exitStatus, 0);
-
-        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
-        EXPECT_EQ(checked.exitStatus, 2);
+        const ProcessResult checked = checkWarnedBundle(bundle, c.config);
         const json warnings = parseReport(checked).at("warnings");
         ASSERT_EQ(warnings.size(), c.warnings) << warnings.dump();
         const json nul = {{"message", "the value of \"" + c.property +
