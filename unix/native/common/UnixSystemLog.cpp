@@ -1,5 +1,7 @@
 #include <syslog.h>
 
+#include <cstring>
+
 #include "platform/SystemLog.h"
 
 namespace SystemLog {
@@ -42,14 +44,19 @@ std::size_t cutPosition(const std::string& message) {
 }  // namespace
 
 void error(const std::string& ident, const std::string& message) noexcept {
+    // The record's text is built here rather than allocated: this must not fail.
+    static const char more[] = "...";
+    char record[maxRecordBytes + sizeof(more)];
     const bool cut = message.size() > maxRecordBytes;
-    const int shown = static_cast<int>(cut ? cutPosition(message) : message.size());
+    const std::size_t shown = cut ? cutPosition(message) : message.size();
+    std::memcpy(record, message.data(), shown);
+    std::memcpy(record + shown, cut ? more : "", cut ? sizeof(more) : 1);
     // No LOG_CONS: a record that no logger takes is dropped, never written
     // to the console.
     ::openlog(ident.empty() ? nullptr : ident.c_str(), LOG_PID, LOG_USER);
     // The message is data, never a format: it may hold a '%'. On Linux this
     // waits while a logger that took the connection leaves its queue full.
-    ::syslog(LOG_ERR, "%.*s%s", shown, message.c_str(), cut ? "..." : "");
+    ::syslog(LOG_ERR, "%s", record);
     // openlog() keeps a pointer to `ident`, which must not outlive it; the
     // cost: a runtime in this process loses the settings of its own openlog().
     ::closelog();
