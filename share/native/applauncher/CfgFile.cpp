@@ -82,6 +82,9 @@ constexpr std::uint64_t maxCfgFileBytes = std::uint64_t(64) << 20;
 // Enough of a value to recognise it in the one-line error.
 constexpr std::size_t messageValueBytes = 80;
 
+// The failures of reading are reported as failures of load, the function
+// its callers see, wherever they are found.
+
 // `error` is the system's text for why reading stopped.
 ZeltError<std::runtime_error> readError(const std::string& path, const std::string& error) {
     return makeException(
