@@ -56,10 +56,9 @@ public:
     CfgFile() = default;
 
     // Opens the file, then reads it as the stream form does. Throws the
-    // program's error, before reading any of it, when the file opened is
-    // neither a directory nor a regular file of at most 64 MiB, and when it
-    // cannot be opened; and when reading fails (as for a directory) or goes
-    // past 64 MiB.
+    // program's error, before reading any of it, when the file cannot be
+    // opened or is not a regular file of at most 64 MiB (a directory gets
+    // the read failure's line); and when reading fails or goes past 64 MiB.
     static CfgFile load(const std::string& path, const LineObserver& observer = nullptr);
     // Reads a configuration from `input`; `path` is used only in messages.
     // Throws the program's error when a section header lacks its "]", or
