@@ -187,8 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<AppLauncher> placed;
     try {
         placed.emplace(dirLine.empty() ? *bundle.launcher : bundleAppLauncher(exe));
-    } catch (const ZeltError<std::runtime_error>&) {
-        return 0;  // a "." or ".." the file system cannot resolve: reported, not a fault
+    } catch (const ZeltError<std::runtime_error>& e) {
+        // A "." or ".." the file system cannot resolve is reported; any
+        // other failure of finding the bundle is a fault.
+        check(std::string(e.rawMessage()).rfind("realpath(", 0) == 0);
+        return 0;
     }
     AppLauncher& launcher = *placed;
     launcher.setCommandArgs(args);
