@@ -289,7 +289,8 @@ TEST_F(CfgFileTest, UnreadableFileFailsToOpen) {
     const std::string path = write("[Application]\napp.mainclass=Main\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
     if (::access(path.c_str(), R_OK) == 0) {
-        GTEST_SKIP() << "permissions do not apply to this user";
+        GTEST_SKIP() << "this user reads a file its mode forbids (root does), so no file is "
+                        "unreadable to it";
     }
     EXPECT_EQ(loadError(path), "Error opening \"" + path + "\" file: " + std::strerror(EACCES));
 }

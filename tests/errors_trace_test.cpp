@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "testing/BundleFixture.h"
+#include "testing/ManualText.h"
 
 namespace {
 
@@ -18,28 +17,6 @@ using Lines = std::vector<std::string>;
 
 // Where the manual's example bundle lies.
 const std::string exampleRoot = "/tmp/zelt-example";
-
-std::string manual(const std::string& name) {
-    std::ifstream in(ZELT_SOURCE_DIR "/docs/" + name);
-    EXPECT_TRUE(in.good()) << "cannot read docs/" << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The lines of the first block fenced as ```{kind} after `heading`.
-Lines fencedBlock(const std::string& text, const std::string& heading, const std::string& kind) {
-    size_t at = text.find(heading);
-    if (at != std::string::npos) {
-        at = text.find("```" + kind + "\n", at + 1);
-    }
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no ```" << kind << " block after " << heading;
-        return {};
-    }
-    const size_t begin = text.find('\n', at) + 1;
-    return lines(text.substr(begin, text.find("```", begin) - begin));
-}
 
 std::string escaped(const std::string& text) {
     static const std::regex special("[.^$|()\\[\\]{}*+?\\\\]");
@@ -109,7 +86,7 @@ protected:
     ManualTraceTest() {
         std::string config;
         for (const std::string& line :
-             fencedBlock(manual("configuration.md"), "### A worked example", "ini")) {
+             fencedBlock(sourceText("docs/configuration.md"), "### A worked example", "ini")) {
             config += line + "\n";
         }
         bundle.writeConfig(config);
@@ -126,7 +103,7 @@ TEST_F(ManualTraceTest, SuccessfulRunOfTheWorkedExample) {
 
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const Lines trace = lines(result.err);
-    expectTraceShows(trace, fencedBlock(manual("errors.md"), "## Tracing a run", "text"),
+    expectTraceShows(trace, fencedBlock(sourceText("docs/errors.md"), "## Tracing a run", "text"),
                      bundle.tempDir(), occurrences(trace, bundle.tempDir()));
 }
 
@@ -134,7 +111,7 @@ TEST_F(ManualTraceTest, FailedRunEndsWithTheThreeRecordsShown) {
     const ProcessResult result = bundle.run({}, {"ZELT_DEBUG=true"});
 
     ASSERT_EQ(result.exitStatus, 1) << result.err;
-    const Lines shown = fencedBlock(manual("errors.md"), "**When a run fails**", "text");
+    const Lines shown = fencedBlock(sourceText("docs/errors.md"), "**When a run fails**", "text");
     Lines trace = lines(result.err);
     ASSERT_GE(trace.size(), shown.size()) << result.err;
     trace.erase(trace.begin(), trace.end() - static_cast<std::ptrdiff_t>(shown.size()));

@@ -1,13 +1,16 @@
 // The demo script run as a new user runs it: its standard output and error
 // go to one regular file, where every writer shares a single file offset.
+// The README shows its output from a real run.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/ManualText.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -114,6 +117,47 @@ TEST(MakeBundleTest, LogFileHoldsTheWholeRecordInOrder) {
         EXPECT_EQ(fileLines(log),
                   expectedLog(out.path("Demo.app"), c.passedArgs, c.appArgs, c.tail));
     }
+}
+
+// `line` of a record as it reads with every `from` replaced by `to`: a
+// text's length, as in "arg {length} {bytes}", counts the new bytes.
+std::string withDirectory(const std::string& line, const std::string& from, const std::string& to) {
+    std::string moved = line;
+    for (size_t at = moved.find(from); at != std::string::npos; at = moved.find(from, at)) {
+        moved.replace(at, from.size(), to);
+        at += to.size();
+    }
+    static const std::regex text("([a-z0-9_]+) ([0-9]+) (.*)");
+    std::smatch was;
+    std::smatch is;
+    if (std::regex_match(line, was, text) &&
+        std::stoul(was[2]) == static_cast<size_t>(was.length(3)) &&
+        std::regex_match(moved, is, text)) {
+        return is.str(1) + " " + std::to_string(is.length(3)) + " " + is.str(3);
+    }
+    return moved;
+}
+
+// The README's demo output is a real run's, whole: this run's lines, with
+// the README's directory of Demo.app for this run's.
+TEST(MakeBundleTest, ReadmeShowsARealRun) {
+    const Lines shown = fencedBlock(sourceText("README.md"), "## What the demo shows", "text");
+    const std::string starting = "Starting ";
+    const std::string launcher = "/Demo.app/Contents/MacOS/Demo";
+    ASSERT_FALSE(shown.empty());
+    ASSERT_GT(shown[0].size(), starting.size() + launcher.size()) << shown[0];
+    const std::string shownDir =
+        shown[0].substr(starting.size(), shown[0].size() - starting.size() - launcher.size());
+    const TempDir out("zelt-demo");
+    const std::string log = out.path("demo.log");
+
+    ASSERT_EQ(runDemo(out.path(), {}, {}, log), 0);
+
+    Lines run;
+    for (const std::string& line : fileLines(log)) {
+        run.push_back(withDirectory(line, out.path(), shownDir));
+    }
+    EXPECT_EQ(run, shown);
 }
 
 }  // namespace
