@@ -631,7 +631,7 @@ TEST(ZeltCheck, BadUsageGoesToStandardError) {
               "zelt-check: " + bundle.tempDir() + "/None.app: no such bundle or launcher\n");
     const ProcessResult help = runCheck(bundle, {"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.out, usage + "       zelt-check -h | --help | --version\n");
 }
 
 // Every byte of a text report and of the checker's own lines is printable

@@ -17,6 +17,7 @@
 namespace {
 
 const char usage[] = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]";
+const char otherUses[] = "       zelt-check -h | --help | --version";
 
 struct Options {
     bool json = false;
@@ -75,7 +76,7 @@ int cannotCheck(bool json, const std::string& message, const std::string& line) 
 
 int main(int argc, char* argv[]) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << usage << "\n";
+        std::cout << usage << "\n" << otherUses << "\n";
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
