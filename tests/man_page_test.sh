@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page names exactly the options that `zelt-check --help` prints:
 # every option token of the help text (such as --json or -h) against every
-# flag of the page's Fl macros. The comparison is first shown to fail on a
+# flag of the page's Fl macros, and against those of its synopsis. The comparison is first shown to fail on a
 # page with an option too many and on one with an option too few.
 #   man_page_test.sh ZELT_CHECK PAGE
 set -euo pipefail
@@ -18,9 +18,11 @@ fi
 
 # In mdoc, "Fl" prints each following word with a dash before it, up to the
 # next macro (a capitalised name of two or three letters); delimiters such
-# as "|" and "," do not end it.
+# as "|" and "," do not end it. The flags of the page $1, or with a second
+# argument only those of its section of that name.
 page_options() {
-    awk '/^\./ {
+    awk -v section="${2:-}" '/^\.Sh/ { current = $2 }
+    /^\./ && (section == "" || current == section) {
         flag = 0
         for (i = 1; i <= NF; i++) {
             if ($i == ".Fl" || $i == "Fl") { flag = 1; continue }
@@ -30,15 +32,19 @@ page_options() {
     }' "$1" | sort -u
 }
 
-# Fails, saying why, unless the page $1 names the options of --help.
+# Fails, saying why, unless the page $1 names the options of --help, in the
+# whole page and in its synopsis.
 agrees() {
-    local in_page only_help only_page
-    in_page=$(page_options "$1")
-    only_help=$(comm -23 <(echo "$help_options") <(echo "$in_page"))
-    only_page=$(comm -13 <(echo "$help_options") <(echo "$in_page"))
-    [ -z "$only_help" ] || echo "options of zelt-check --help missing from $1:" $only_help
-    [ -z "$only_page" ] || echo "options of $1 that zelt-check --help does not print:" $only_page
-    [ -z "$only_help" ] && [ -z "$only_page" ]
+    local where in_page only_help only_page status=0
+    for where in "" SYNOPSIS; do
+        in_page=$(page_options "$1" $where)
+        only_help=$(comm -23 <(echo "$help_options") <(echo "$in_page"))
+        only_page=$(comm -13 <(echo "$help_options") <(echo "$in_page"))
+        [ -z "$only_help" ] || echo "options of zelt-check --help missing from $1 ${where:-page}:" $only_help
+        [ -z "$only_page" ] || echo "options of $1 ${where:-page} that zelt-check --help does not print:" $only_page
+        [ -z "$only_help" ] && [ -z "$only_page" ] || status=1
+    done
+    return $status
 }
 
 tmp=$(mktemp -d)
