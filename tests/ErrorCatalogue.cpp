@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+
+#include "testing/ChildProcess.h"
+#include "testing/ManualText.h"
 
 namespace {
 
@@ -80,10 +82,8 @@ private:
 // The rows of the catalogue's table: the code span that opens each row.
 const std::vector<CatalogueRow>& catalogue() {
     static const std::vector<CatalogueRow> rows = [] {
-        std::ifstream in(ZELT_SOURCE_DIR "/docs/errors.md");
-        EXPECT_TRUE(in.good()) << "cannot read docs/errors.md";
         std::vector<CatalogueRow> result;
-        for (std::string line; std::getline(in, line);) {
+        for (const std::string& line : lines(sourceText("docs/errors.md"))) {
             const std::string opening = "| `";
             const size_t close = line.find("` |");
             if (line.compare(0, opening.size(), opening) == 0 && close != std::string::npos) {
