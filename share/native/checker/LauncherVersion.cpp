@@ -60,17 +60,19 @@ std::optional<std::string> readLauncherVersion(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<CheckWarning> launcherVersionWarning(const std::string& path,
+std::optional<Finding> launcherVersionWarning(const std::string& path,
                                                    const std::optional<std::string>& version) {
     const std::string own = zeltVersion;
     const std::string checked = "this report is what launcher " + own + " would do";
     if (!version) {
-        return CheckWarning{"the launcher names no version: it is older than " + own +
+        return Finding{FindingCodes::launcherVersion,
+                       "the launcher names no version: it is older than " + own +
                                 " or not zelt's; " + checked,
                             path, 0};
     }
     if (*version != own) {
-        return CheckWarning{"the launcher is version " + *version + ", zelt-check " + own + "; " +
+        return Finding{FindingCodes::launcherVersion,
+                       "the launcher is version " + *version + ", zelt-check " + own + "; " +
                                 checked,
                             path, 0};
     }
