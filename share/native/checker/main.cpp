@@ -38,7 +38,7 @@ const char help[] =
     "Options count wherever they stand before \"--\".\n"
     "\n"
     "Exit status:\n"
-    "  0  the launcher would start the runtime, and nothing was found\n"
+    "  0  the launcher would start the runtime: no error and no warning\n"
     "  1  an error: the application cannot start, or the checker cannot check\n"
     "  2  the launcher would start the runtime, but there are warnings\n"
     "Notes leave the status as it is.\n"
