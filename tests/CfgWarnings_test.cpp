@@ -107,7 +107,7 @@ TEST(CfgWarnings, EachConfigurationGivesItsFindings) {
          main + "[ArgOptions]\narguments=${HOME} $(APPDIRS) ${appdir}\n", {}},
         {"several options in one value",
          main + "[TovelOptions]\ntovel-options=-Xmx1g -Xss2m\ntovel-options=-Dt=My App\n"
-                "tovel-options= -Xa\ntovel-options=-Da=x\t-Db=y\n",
+                "tovel-options= -Xa\ntovel-options=-Da=x\t-Db=y\ntovel-options=-Dlist=a-b,c-d\n",
          {{"value-blanks", 6}, {"joined-options", 4}, {"joined-options", 7}}},
         {"several options where the launcher does not read them",
          main + "[AppVornTovelOptions]\ntovel-options=-Xa -Xb\n", {{"not-read-here", 4}}},

@@ -665,6 +665,10 @@ TEST(ZeltCheck, BundleDirectoryStandsForTheFileWithAConfiguration) {
     const json found = parseReport(runCheck(bundle, {"--json", bundle.root()}));
     EXPECT_EQ(found.at("status"), 0) << found.dump();
     EXPECT_EQ(found.at("argv")[0], bundle.launcherPath());
+    // A configuration that exists is no case mistake, whatever else is there.
+    bundle.writeFile(appDir + "/APP.cfg", "");
+    EXPECT_EQ(runCheck(bundle, {bundle.root()}).exitStatus, 0);
+    fs::remove(appDir + "/APP.cfg");
 
     // A second file with a configuration: both are named.
     bundle.writeFile(appDir + "/helper.cfg", entryPointOnly);
