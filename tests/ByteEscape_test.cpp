@@ -15,8 +15,8 @@ TEST(ByteEscape, EachSchemeEscapesItsBytesAndEveryBackslash) {
     } cases[] = {
         {"printable ASCII", "a b~", "a b~", "a b~"},
         {"backslash", "\\x41", "\\x5Cx41", "\\x5Cx41"},
-        {"control bytes and DEL", std::string("\n\t\x7F\0\x1B", 5),
-         "\\x0A\\x09\\x7F\\x00\\x1B", std::string("\n\t\x7F\0\x1B", 5)},
+        {"control bytes and DEL", std::string("\n\t\x7F\0\x1B", 5), "\\x0A\\x09\\x7F\\x00\\x1B",
+         std::string("\n\t\x7F\0\x1B", 5)},
         {"C1 controls, first and last", "\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F",
          "\xC2\x80\xC2\x9F"},
         {"the first character after the C1 controls", "\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},

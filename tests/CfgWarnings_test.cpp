@@ -39,8 +39,8 @@ const char configPath[] = "/b/app.cfg";
 std::vector<Finding> findingsOf(const std::string& config, const std::string& appDir) {
     CfgWarnings warnings(configPath);
     std::istringstream input(config);
-    const CfgFile loaded = CfgFile::load(input, configPath,
-                                         [&](const CfgFile::Line& line) { warnings.observe(line); });
+    const CfgFile loaded = CfgFile::load(
+        input, configPath, [&](const CfgFile::Line& line) { warnings.observe(line); });
     warnings.checkExpanded(loaded.expandMacros(
         {{"$APPDIR", appDir}, {"$BINDIR", appDir + "/bin"}, {"$ROOTDIR", appDir + "/root"}}));
     return warnings.findings();
@@ -78,12 +78,14 @@ TEST(CfgWarnings, EachConfigurationGivesItsFindings) {
          {}},
         {"an archive only", "[Application]\napp.maintvar=$APPDIR/a.jar\n", {}},
         {"no entry point", "[Application]\napp.classpath=$APPDIR/a.jar\n", {{"no-entry-point", 0}}},
-        {"an entry point outside [Application]", "[ArgOptions]\napp.mainclass=M\n",
+        {"an entry point outside [Application]",
+         "[ArgOptions]\napp.mainclass=M\n",
          {{"not-read-here", 2}, {"no-entry-point", 0}}},
         {"an entry point in a section replaced whole",
          "[Application]\napp.mainclass=M\n[Application]\napp.splash=$APPDIR/splash.png\n",
          {{"section-again", 3}, {"no-entry-point", 0}}},
-        {"unused properties are notes", main + "app.version=3.2\napp.memory=auto\n",
+        {"unused properties are notes",
+         main + "app.version=3.2\napp.memory=auto\n",
          {{"unused-property", 3}, {"unused-property", 4}}},
         {"missing class path entries, at the line of each value",
          main + "app.classpath=$APPDIR/a.jar::$APPDIR/none1.jar\napp.classpath=$APPDIR/b.jar\n"
@@ -96,7 +98,8 @@ TEST(CfgWarnings, EachConfigurationGivesItsFindings) {
          main + "app.modulepath=$APPDIR/none\0:/x\napp.modulepath=/none2:$APPDIR\n"s,
          {{"value-nul", 3}, {"missing-path-entry", 3}, {"missing-path-entry", 4}}},
         {"a relative entry counts from the current directory",
-         main + "app.classpath=relative-none.jar\n", {{"missing-path-entry", 3}}},
+         main + "app.classpath=relative-none.jar\n",
+         {{"missing-path-entry", 3}}},
         {"bundle macros in brackets",
          main + "app.classpath=${APPDIR}/a.jar\n[ArgOptions]\narguments=$(BINDIR) ${ROOTDIR}\n",
          {{"macro-brackets", 3},
@@ -104,16 +107,20 @@ TEST(CfgWarnings, EachConfigurationGivesItsFindings) {
           {"macro-brackets", 5},
           {"missing-path-entry", 3}}},
         {"brackets around other names are no bundle macros",
-         main + "[ArgOptions]\narguments=${HOME} $(APPDIRS) ${appdir}\n", {}},
+         main + "[ArgOptions]\narguments=${HOME} $(APPDIRS) ${appdir}\n",
+         {}},
         {"several options in one value",
          main + "[TovelOptions]\ntovel-options=-Xmx1g -Xss2m\ntovel-options=-Dt=My App\n"
                 "tovel-options= -Xa\ntovel-options=-Da=x\t-Db=y\ntovel-options=-Dlist=a-b,c-d\n",
          {{"value-blanks", 6}, {"joined-options", 4}, {"joined-options", 7}}},
         {"several options where the launcher does not read them",
-         main + "[AppVornTovelOptions]\ntovel-options=-Xa -Xb\n", {{"not-read-here", 4}}},
-        {"the last of two runtimes, relative", main + "app.runtime=/opt/rt\napp.runtime=rt\n",
+         main + "[AppVornTovelOptions]\ntovel-options=-Xa -Xb\n",
+         {{"not-read-here", 4}}},
+        {"the last of two runtimes, relative",
+         main + "app.runtime=/opt/rt\napp.runtime=rt\n",
          {{"value-again", 4}, {"relative-runtime", 4}}},
-        {"the first of two runtimes, relative", main + "app.runtime=rt\napp.runtime=/opt/rt\n",
+        {"the first of two runtimes, relative",
+         main + "app.runtime=rt\napp.runtime=/opt/rt\n",
          {{"value-again", 4}}},
         {"the last of two splash files, missing",
          main + "app.splash=$APPDIR/splash.png\napp.splash=$APPDIR/none.png\n",
@@ -144,9 +151,11 @@ TEST(CfgWarnings, MessagesNameWhatIsWrong) {
         {"[Application]\napp.mainclass=M\napp.classpath=/none\n",
          "class path entry \"/none\" does not exist"},
         {"[Application]\napp.mainclass=M\n[ArgOptions]\narguments=$(APPDIR)\n",
-         "\"$(APPDIR)\" in the value of \"arguments\" is no macro and stays as it is; write $APPDIR"},
+         "\"$(APPDIR)\" in the value of \"arguments\" is no macro and stays as it is; write "
+         "$APPDIR"},
         {"[Application]\napp.mainclass=M\n[ArgOptions]\narguments=$APDIR\n",
-         "\"$APDIR\" is left in the value of \"arguments\" after expansion; the macros are $APPDIR, "
+         "\"$APDIR\" is left in the value of \"arguments\" after expansion; the macros are "
+         "$APPDIR, "
          "$BINDIR and $ROOTDIR"},
         {"[Application]\napp.mainclass=M\n[TovelOptions]\ntovel-options=-Xa -Xb\n",
          "the value of \"tovel-options\" holds more than one option, which the runtime receives "
@@ -172,7 +181,8 @@ TEST(CfgWarnings, FindingsBeyondTheFirstTenOfAKindAreCounted) {
     ASSERT_EQ(findings.size(), 22u);
     const Finding& notes = findings[20];
     EXPECT_EQ(notes.code, FindingCodes::unusedProperty);
-    EXPECT_EQ(notes.message, "3 more notes about properties the launcher never reads are not shown");
+    EXPECT_EQ(notes.message,
+              "3 more notes about properties the launcher never reads are not shown");
     EXPECT_EQ(notes.line, 0u);
     const Finding& warnings = findings[21];
     EXPECT_EQ(warnings.code, FindingCodes::missingPathEntry);

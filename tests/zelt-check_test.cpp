@@ -149,8 +149,12 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
          {},
          2,
          [](const BundleFixture& b) { b.writeFile(b.appDir() + "/splash.png", ""); }},
-        {"missing splash", "Root.app", "[Application]\napp.mainclass=M\napp.splash=$APPDIR/none.png\n",
-         {}, {}, 2},
+        {"missing splash",
+         "Root.app",
+         "[Application]\napp.mainclass=M\napp.splash=$APPDIR/none.png\n",
+         {},
+         {},
+         2},
         {"command line replaces the arguments literally",
          "Root.app",
          "[Application]\napp.mainclass=M\n[ArgOptions]\narguments=a\narguments=b\n",
@@ -409,8 +413,8 @@ TEST(ZeltCheck, EveryFindingOfTheConfigurationWithItsCodeFileAndLine) {
         {"property where the launcher does not read it", "[TovelOptions]\narguments=x\n",
          "not-read-here", 2,
          "does not read \"arguments\" in section [TovelOptions]; it reads it in [ArgOptions]"},
-        {"property the launcher never reads", "[Application]\napp.memory=auto\n",
-         "unused-property", 2, "the launcher does not read \"app.memory\": the line has no effect"},
+        {"property the launcher never reads", "[Application]\napp.memory=auto\n", "unused-property",
+         2, "the launcher does not read \"app.memory\": the line has no effect"},
         {"version, which the launcher never reads", "[ArgOptions]\napp.version=3.2\n",
          "unused-property", 2, "the launcher does not read \"app.version\""},
         {"section without a reader", "[AppVornTovelOptions]\ntovel-options=-Xa\n", "not-read-here",
@@ -436,8 +440,8 @@ TEST(ZeltCheck, EveryFindingOfTheConfigurationWithItsCodeFileAndLine) {
         {"single value given twice", "[Application]\napp.mainclass=A\napp.mainclass=B\n",
          "value-again", 3,
          "\"app.mainclass\" given again (first at line 2): only the last value counts"},
-        {"misspelt macro", "[ArgOptions]\narguments=.\narguments=$APPDR/b.jar\n", "unknown-macro", 3,
-         "\"$APPDR\" is left in the value of \"arguments\" after expansion"},
+        {"misspelt macro", "[ArgOptions]\narguments=.\narguments=$APPDR/b.jar\n", "unknown-macro",
+         3, "\"$APPDR\" is left in the value of \"arguments\" after expansion"},
         {"unknown macro word in a later section",
          "[Application]\n[TovelOptions]\ntovel-options=-Dx=$HOME\n", "unknown-macro", 3,
          "\"$HOME\" is left in the value of \"tovel-options\""},
@@ -453,13 +457,15 @@ TEST(ZeltCheck, EveryFindingOfTheConfigurationWithItsCodeFileAndLine) {
          "relative \"app.runtime\" \".\""},
         {"missing class path entry, in the second value",
          "[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=$APPDIR/lib:$APPDIR/b.jar\n",
-         "missing-path-entry", 3, "class path entry \"", [](const BundleFixture& b) {
+         "missing-path-entry", 3, "class path entry \"",
+         [](const BundleFixture& b) {
              b.writeFile(b.appDir() + "/a.jar", "");
              b.writeFile(b.appDir() + "/lib/x.jar", "");
          }},
         {"missing module path entry", "[Application]\napp.modulepath=$APPDIR/mods\n",
          "missing-path-entry", 2, "module path entry \""},
-        {"two options in one value", "[TovelOptions]\ntovel-options=-Dt=My App\ntovel-options=-Xmx1g\t-Xss2m\n",
+        {"two options in one value",
+         "[TovelOptions]\ntovel-options=-Dt=My App\ntovel-options=-Xmx1g\t-Xss2m\n",
          "joined-options", 3,
          "the value of \"tovel-options\" holds more than one option, which the runtime receives "
          "as one argument"},
@@ -618,8 +624,7 @@ TEST(ZeltCheck, ReportsTheLaunchersVersionFromItsFile) {
         const json report = parseReport(checked);
         const int status = c.version == own ? 0 : 2;
         EXPECT_EQ(checked.exitStatus, status);
-        EXPECT_EQ(report.at("launcher_version"),
-                  c.version ? json(*c.version) : json(nullptr));
+        EXPECT_EQ(report.at("launcher_version"), c.version ? json(*c.version) : json(nullptr));
         if (status == 2) {
             ASSERT_EQ(report.at("warnings").size(), 1u);
             const json& warning = report.at("warnings")[0];
@@ -709,9 +714,9 @@ TEST(ZeltCheck, BundleDirectoryStandsForTheFileWithAConfiguration) {
     ASSERT_EQ(alone.at("errors").size(), 1u) << alone.dump();
     EXPECT_EQ(alone.at("errors")[0].at("code"), "launcher-fails");
     fs::remove(bundle.launcherPath());
-    EXPECT_EQ(runCheck(bundle, {bundle.root()}).err,
-              "zelt-check: " + macOS + " holds no file with a configuration in " + appDir +
-                  ", and 0 executable files\n");
+    EXPECT_EQ(runCheck(bundle, {bundle.root()}).err, "zelt-check: " + macOS +
+                                                         " holds no file with a configuration in " +
+                                                         appDir + ", and 0 executable files\n");
 }
 
 // The Finder cannot start a launcher without its execute bit, found by the
@@ -765,8 +770,7 @@ TEST(ZeltCheck, BadUsageSaysWhatWasWrong) {
         {{"--", bundle.root()}, "no BUNDLE given"},
         {{"--verbose", bundle.root()}, "unknown option \"--verbose\""},
         {{bundle.root(), "-"}, "unknown option \"-\""},
-        {{bundle.root(), "arg"},
-         "a second BUNDLE \"arg\": the launcher's arguments follow \"--\""},
+        {{bundle.root(), "arg"}, "a second BUNDLE \"arg\": the launcher's arguments follow \"--\""},
         {{bundle.root(), "arg", "--", "--json"},
          "a second BUNDLE \"arg\": the launcher's arguments follow \"--\""},
         {{bundle.root(), "--ignore"}, "--ignore needs a CODE"},
@@ -822,17 +826,17 @@ TEST(ZeltCheck, OptionsCountWhereverTheyStandBeforeTheArguments) {
         EXPECT_EQ(report.at("argv").back(), passed ? json("--json") : json("M"));
         EXPECT_EQ(report.at("notes").size(), 1u);
     }
-    const json ignored =
-        parseReport(runCheck(bundle, {"--no-load", bundle.root(), "--ignore", "unused-property",
-                                      "--json"}));
+    const json ignored = parseReport(
+        runCheck(bundle, {"--no-load", bundle.root(), "--ignore", "unused-property", "--json"}));
     EXPECT_EQ(ignored.at("notes"), json::array());
 }
 
 TEST(ZeltCheck, IgnoredCodesLeaveTheReportAndTheStatus) {
     const BundleFixture bundle;
     // An error, two kinds of warning and a note.
-    bundle.writeConfig("[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=$APPDIR/b.jar\n"
-                       "app.version=2\n[TovelOptions]\ntovel-options=-Xa -Xb\n");
+    bundle.writeConfig(
+        "[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=$APPDIR/b.jar\n"
+        "app.version=2\n[TovelOptions]\ntovel-options=-Xa -Xb\n");
     bundle.installRuntime();
     const struct {
         Args ignore;
@@ -842,7 +846,8 @@ TEST(ZeltCheck, IgnoredCodesLeaveTheReportAndTheStatus) {
         {{}, 1, {1, 3, 1}},
         {{"--ignore", "no-entry-point"}, 2, {0, 3, 1}},
         {{"--ignore", "no-entry-point,missing-path-entry"}, 2, {0, 1, 1}},
-        {{"--ignore", "no-entry-point", "--ignore", "missing-path-entry,joined-options"}, 0,
+        {{"--ignore", "no-entry-point", "--ignore", "missing-path-entry,joined-options"},
+         0,
          {0, 0, 1}},
         {{"--ignore", "unused-property,joined-options,missing-path-entry"}, 1, {1, 0, 0}},
     };
@@ -889,15 +894,20 @@ TEST(ZeltCheck, JsonOnEveryExitUnderJson) {
         std::string message;
     } cases[] = {
         {{"--json"}, "usage", "no BUNDLE given" + badUsage},
-        {{"--json", "--verbose", bundle.root()}, "usage", "unknown option \"--verbose\"" + badUsage},
-        {{"--json", bundle.root(), "arg"}, "usage",
+        {{"--json", "--verbose", bundle.root()},
+         "usage",
+         "unknown option \"--verbose\"" + badUsage},
+        {{"--json", bundle.root(), "arg"},
+         "usage",
          "a second BUNDLE \"arg\": the launcher's arguments follow \"--\"" + badUsage},
-        {{bundle.root(), "--ignore", "none", "--json"}, "usage",
+        {{bundle.root(), "--ignore", "none", "--json"},
+         "usage",
          "--ignore: unknown code \"none\"" + badUsage},
         {{"--no-load", "--json", none}, "no-launcher", none + ": no such bundle or launcher"},
         {{"--json", fifo}, "no-launcher", fifo + ": no such bundle or launcher"},
         {{"--json", "/dev/zero"}, "no-launcher", "/dev/zero: no such bundle or launcher"},
-        {{two, "--json"}, "two-launchers",
+        {{two, "--json"},
+         "two-launchers",
          twoDir + " holds 2 files with a configuration in " + two +
              "/Contents/app, not one launcher: a, b"},
     };

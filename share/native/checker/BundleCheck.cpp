@@ -40,7 +40,7 @@ public:
 // A ":" separates the entries of the runtime's class and module paths and of
 // the library search path variable, so the bundle directory cannot be an entry.
 std::optional<Finding> pathListWarning(const std::string& appDir,
-                                      const std::string& libPathVarName) {
+                                       const std::string& libPathVarName) {
     if (appDir.find(FileUtils::pathSeparator) == std::string::npos) {
         return std::nullopt;
     }

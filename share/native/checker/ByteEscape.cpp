@@ -131,7 +131,8 @@ void writeEscapedText(std::ostream& stream, std::string_view text) {
     forEachUtf8Piece(
         text,
         [&](std::string_view sequence) {
-            if (isC1Control(sequence) || isC0ControlOrDel(static_cast<unsigned char>(sequence[0]))) {
+            if (isC1Control(sequence) ||
+                isC0ControlOrDel(static_cast<unsigned char>(sequence[0]))) {
                 for (const char c : sequence) {
                     escape(static_cast<unsigned char>(c));
                 }

@@ -344,8 +344,7 @@ void CfgWarnings::checkMacroWords(const CfgFile& expandedCfgFile) {
                 forEachBracketedMacro(values[i], [&](std::string_view written, const char* macro) {
                     warn(Kind::MacroBrackets, line, [&] {
                         return "\"" + std::string(written) + "\" in the value of " +
-                               quoted(property) + " is no macro and stays as it is; write " +
-                               macro;
+                               quoted(property) + " is no macro and stays as it is; write " + macro;
                     });
                 });
             }
@@ -409,9 +408,8 @@ void CfgWarnings::checkPathEntries(const ConfigRead& read, const std::string& wh
                         tstrings::SkipEmpty);
         for (const std::string& entry : entries) {
             if (!FileUtils::isFileExists(entry)) {
-                warn(Kind::MissingPathEntry, lineOf(read.section, read.property, i), [&] {
-                    return what + " entry \"" + entry + "\" does not exist";
-                });
+                warn(Kind::MissingPathEntry, lineOf(read.section, read.property, i),
+                     [&] { return what + " entry \"" + entry + "\" does not exist"; });
             }
         }
         if (joined && received.size() != values[i].size()) {

@@ -22,7 +22,6 @@ void dropFindings(CheckReport& report, const std::vector<FindingCode>& codes) {
     const auto ignored = [&](const Finding& finding) {
         return std::find(codes.begin(), codes.end(), finding.code) != codes.end();
     };
-    report.findings.erase(
-        std::remove_if(report.findings.begin(), report.findings.end(), ignored),
-        report.findings.end());
+    report.findings.erase(std::remove_if(report.findings.begin(), report.findings.end(), ignored),
+                          report.findings.end());
 }

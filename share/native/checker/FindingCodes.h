@@ -51,11 +51,11 @@ inline constexpr FindingCode unusedProperty{"unused-property", Severity::Note};
 
 // Every code; the manual lists each of them.
 inline constexpr FindingCode all[] = {
-    usage,           noLauncher,       twoLaunchers,     launcherFails,   notExecutable,
-    configCase,      noEntryPoint,     launcherVersion,  colonInPath,     crLineEnd,
-    unknownSection,  sectionAgain,     beforeFirstSection, unknownProperty, notReadHere,
-    valueAgain,      valueBlanks,      valueNul,         unknownMacro,    macroBrackets,
-    missingSplash,   relativeRuntime,  missingPathEntry, joinedOptions,   unusedProperty,
+    usage,          noLauncher,      twoLaunchers,       launcherFails,   notExecutable,
+    configCase,     noEntryPoint,    launcherVersion,    colonInPath,     crLineEnd,
+    unknownSection, sectionAgain,    beforeFirstSection, unknownProperty, notReadHere,
+    valueAgain,     valueBlanks,     valueNul,           unknownMacro,    macroBrackets,
+    missingSplash,  relativeRuntime, missingPathEntry,   joinedOptions,   unusedProperty,
 };
 
 // The kind whose code is `text`, if there is one.

@@ -81,12 +81,12 @@ std::string findLauncher(const std::string& bundle) {
     // Its check then names the configuration under another case, or says
     // what the launcher misses.
     if (configured.empty()) {
-        configured = configuredInOtherCase.empty() ? regularFiles(macOSDir, true)
-                                                   : configuredInOtherCase;
+        configured =
+            configuredInOtherCase.empty() ? regularFiles(macOSDir, true) : configuredInOtherCase;
         if (configured.size() != 1) {
             throw NoLauncher{Finding{FindingCodes::noLauncher,
-                                     macOSDir + " holds no file with a configuration in " +
-                                         appDir + ", and " + std::to_string(configured.size()) +
+                                     macOSDir + " holds no file with a configuration in " + appDir +
+                                         ", and " + std::to_string(configured.size()) +
                                          " executable files" +
                                          (configured.empty() ? "" : ": " + listed(configured)),
                                      "", 0}};

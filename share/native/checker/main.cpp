@@ -18,8 +18,9 @@
 
 namespace {
 
-const char usage[] = "usage: zelt-check [--json] [--no-load] [--ignore CODE[,CODE...]] BUNDLE "
-                     "[-- ARG...]";
+const char usage[] =
+    "usage: zelt-check [--json] [--no-load] [--ignore CODE[,CODE...]] BUNDLE "
+    "[-- ARG...]";
 
 const char help[] =
     "\n"
