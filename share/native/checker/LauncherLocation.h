@@ -19,7 +19,8 @@ struct NoLauncher {
 // NoLauncher when there is none, or more than one.
 std::string findLauncher(const std::string& bundle);
 
-// Whoever may execute the regular file at `path`, someone may.
+// True when `path` is a regular file that its owner, its group or anyone
+// else may execute.
 bool isExecutableFile(const std::string& path);
 
 // The path of a file beside `path` whose name differs from its name in
