@@ -502,6 +502,37 @@ TEST(ZeltCheck, EveryFindingOfTheConfigurationWithItsCodeFileAndLine) {
     }
 }
 
+// Only the last value of a single-valued property counts: a finding on it
+// names that value's line, not the first one's.
+TEST(ZeltCheck, LastOfTwoValuesIsWarnedAtItsLine) {
+    const BundleFixture bundle;
+    bundle.writeConfig(
+        "[Application]\napp.mainclass=M\napp.runtime=/opt/rt\napp.runtime=runtime\n"
+        "app.splash=$APPDIR/s.png\napp.splash=$APPDIR/none.png\n");
+    bundle.installRuntime();
+    bundle.writeFile(bundle.appDir() + "/s.png", "");
+    // The relative runtime directory is the bundle's from here.
+    const std::string workingDir = bundle.root() + "/Contents";
+
+    const json report = parseReport(
+        runCheck(bundle, {"--json", "--ignore", "value-again", bundle.root()}, {}, workingDir));
+
+    const std::string config = bundle.configPath();
+    EXPECT_EQ(report.at("warnings"),
+              json::array({{{"code", "missing-splash"},
+                            {"message", "Splash property ignored. File \"" + bundle.appDir() +
+                                            "/none.png\" not found"},
+                            {"file", config},
+                            {"line", 6}},
+                           {{"code", "relative-runtime"},
+                            {"message",
+                             "relative \"app.runtime\" \"runtime\": the runtime is looked for "
+                             "from the current directory, not the bundle"},
+                            {"file", config},
+                            {"line", 4}}}));
+    EXPECT_EQ(bundle.run({}, {}, workingDir).exitStatus, 0);
+}
+
 TEST(ZeltCheck, WarningsOfTheFileComeAlsoWhenTheLaunchFails) {
     const BundleFixture bundle;
     bundle.writeConfig("[Application]\napp.runtime=rt\n[Aplication]\n");
