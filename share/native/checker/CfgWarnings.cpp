@@ -134,7 +134,7 @@ struct KindInfo {
     FindingCode code;
     const char* subject;
 };
-const KindInfo kinds[] = {
+constexpr KindInfo kinds[] = {
     {FindingCodes::crLineEnd, "lines that end with a CR"},
     {FindingCodes::unknownSection, "unknown sections"},
     {FindingCodes::sectionAgain, "sections given again"},
