@@ -69,10 +69,6 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-bool isPrintableAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 bool isValidUtf8(const std::string& text) {
     try {
         json(text).dump();
@@ -82,10 +78,23 @@ bool isValidUtf8(const std::string& text) {
     }
 }
 
+// Valid UTF-8 without a control character, DEL or C1 control.
+bool isTerminalSafeText(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 =
+            byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            return false;
+        }
+    }
+    return isValidUtf8(text);
+}
+
 // Each escape reads back to the text, into its own set of bytes.
 void checkEscapes(const std::string& text) {
-    const std::string printable = escapeUnprintable(text);
-    check(isPrintableAscii(printable) && unescape(printable) == text);
+    const std::string shown = escapeText(text);
+    check(isTerminalSafeText(shown) && unescape(shown) == text);
     const std::string utf8 = escapeInvalidUtf8(text);
     check(isValidUtf8(utf8) && unescape(utf8) == text);
 }
@@ -113,6 +122,27 @@ void checkJsonField(const json& value, const std::optional<std::string>& text) {
     }
 }
 
+// The report's findings of `severity`, in order, as JSON's array of them.
+void checkJsonFindings(const json& array, const CheckReport& report, Severity severity) {
+    check(array.is_array());
+    std::size_t i = 0;
+    for (const Finding& finding : report.findings) {
+        if (finding.code.severity != severity) {
+            continue;
+        }
+        check(i < array.size());
+        const json& item = array[i++];
+        check(item.at("code") == finding.code.code);
+        checkJsonText(item.at("message"), finding.message);
+        check(item.contains("file") == !finding.file.empty());
+        if (!finding.file.empty()) {
+            checkJsonText(item.at("file"), finding.file);
+        }
+        check(finding.line == 0 ? !item.contains("line") : item.at("line") == finding.line);
+    }
+    check(i == array.size());
+}
+
 void checkJsonReport(const std::string& out, const CheckReport& report) {
     checkTerminalSafeJson(out);
     const json parsed = json::parse(out, nullptr, false);
@@ -126,23 +156,9 @@ void checkJsonReport(const std::string& out, const CheckReport& report) {
     for (std::size_t i = 0; report.argv && i < report.argv->size(); ++i) {
         checkJsonText(argv[i], (*report.argv)[i]);
     }
-    const json& errors = parsed.at("errors");
-    check(errors.is_array() && errors.size() == report.errors.size());
-    for (std::size_t i = 0; i < report.errors.size(); ++i) {
-        checkJsonText(errors[i].at("message"), report.errors[i]);
-    }
-    const json& warnings = parsed.at("warnings");
-    check(warnings.is_array() && warnings.size() == report.warnings.size());
-    for (std::size_t i = 0; i < report.warnings.size(); ++i) {
-        const CheckWarning& warning = report.warnings[i];
-        checkJsonText(warnings[i].at("message"), warning.message);
-        check(warnings[i].contains("file") == !warning.file.empty());
-        if (!warning.file.empty()) {
-            checkJsonText(warnings[i].at("file"), warning.file);
-        }
-        check(warning.line == 0 ? !warnings[i].contains("line")
-                                : warnings[i].at("line") == warning.line);
-    }
+    checkJsonFindings(parsed.at("errors"), report, Severity::Error);
+    checkJsonFindings(parsed.at("warnings"), report, Severity::Warning);
+    checkJsonFindings(parsed.at("notes"), report, Severity::Note);
     check(parsed.at("status") == checkStatus(report));
 }
 
@@ -168,16 +184,22 @@ std::vector<std::string> textLines(const CheckReport& report) {
         lines.push_back(report.load == CheckReport::Load::Loaded ? "load: loaded"
                                                                  : "load: skipped");
     }
-    for (const CheckWarning& warning : report.warnings) {
-        std::string place;
-        if (!warning.file.empty()) {
-            place =
-                warning.file + ":" + (warning.line ? std::to_string(warning.line) + ":" : "") + " ";
+    for (const Severity severity : {Severity::Note, Severity::Warning, Severity::Error}) {
+        for (const Finding& finding : report.findings) {
+            if (finding.code.severity != severity) {
+                continue;
+            }
+            std::string place;
+            if (!finding.file.empty()) {
+                place = finding.file + ":" +
+                        (finding.line ? std::to_string(finding.line) + ":" : "") + " ";
+            }
+            const char* name = severity == Severity::Error     ? "error"
+                               : severity == Severity::Warning ? "warning"
+                                                               : "note";
+            lines.push_back(name + ("[" + std::string(finding.code.code) + "]: ") + place +
+                            finding.message);
         }
-        lines.push_back("warning: " + place + warning.message);
-    }
-    for (const std::string& error : report.errors) {
-        lines.push_back("error: " + error);
     }
     return lines;
 }
@@ -187,7 +209,7 @@ void checkTextReport(const std::string& out, const CheckReport& report) {
     std::vector<std::string> lines = splitAt(out, '\n');
     check(lines.size() == expected.size() + 2 && lines.back().empty());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        check(isPrintableAscii(lines[i]) && unescape(lines[i]) == expected[i]);
+        check(isTerminalSafeText(lines[i]) && unescape(lines[i]) == expected[i]);
     }
     check(lines[expected.size()].rfind("status: " + std::to_string(checkStatus(report)) + " (",
                                        0) == 0);
@@ -196,7 +218,9 @@ void checkTextReport(const std::string& out, const CheckReport& report) {
 // A byte becomes at most six in either report ("\u00XX", or "\\xHH" in JSON),
 // and each text brings at most a fixed amount of framing.
 void checkBounded(const CheckReport& report, const std::string& text, const std::string& jsonOut) {
-    check(report.warnings.size() <= CfgWarnings::maxWarnings + 1);
+    // The checker's own findings: the launcher's version, its failure and
+    // permission, the bundle's path and the configuration's case.
+    check(report.findings.size() <= CfgWarnings::maxFindings + 5);
     std::size_t bytes = 0;
     std::size_t texts = 0;
     const auto count = [&](const std::string& item) {
@@ -210,12 +234,9 @@ void checkBounded(const CheckReport& report, const std::string& text, const std:
     for (const std::string& arg : report.argv.value_or(std::vector<std::string>())) {
         count(arg);
     }
-    for (const std::string& error : report.errors) {
-        count(error);
-    }
-    for (const CheckWarning& warning : report.warnings) {
-        count(warning.message);
-        count(warning.file);
+    for (const Finding& finding : report.findings) {
+        count(finding.message);
+        count(finding.file);
     }
     const std::size_t bound = 6 * bytes + 64 * texts + 512;
     check(text.size() <= bound && jsonOut.size() <= bound);

@@ -109,14 +109,15 @@ TEST(LauncherVersion, WarnsUnlessTheLauncherIsThisVersion) {
     const std::string own = zeltVersion;
     EXPECT_EQ(launcherVersionWarning("/b/app", own), std::nullopt);
 
-    const std::optional<CheckWarning> older = launcherVersionWarning("/b/app", "0.9");
+    const std::optional<Finding> older = launcherVersionWarning("/b/app", "0.9");
     ASSERT_TRUE(older);
     EXPECT_EQ(older->message, "the launcher is version 0.9, zelt-check " + own +
                                   "; this report is what launcher " + own + " would do");
+    EXPECT_EQ(older->code, FindingCodes::launcherVersion);
     EXPECT_EQ(older->file, "/b/app");
     EXPECT_EQ(older->line, 0u);
 
-    const std::optional<CheckWarning> none = launcherVersionWarning("/b/app", std::nullopt);
+    const std::optional<Finding> none = launcherVersionWarning("/b/app", std::nullopt);
     ASSERT_TRUE(none);
     EXPECT_EQ(none->message, "the launcher names no version: it is older than " + own +
                                  " or not zelt's; this report is what launcher " + own +

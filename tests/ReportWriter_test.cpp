@@ -7,7 +7,8 @@
 namespace {
 
 // Each report as both writers give it, byte for byte: every escape of either
-// report, fields left out or null, and each form of a warning's place.
+// report, fields left out or null, each form of a finding's place, and the
+// findings grouped by severity, errors last.
 TEST(ReportWriter, WritesEachReportByteForByte) {
     CheckReport full;
     full.launcherVersion = "1.0.0";
@@ -24,14 +25,20 @@ TEST(ReportWriter, WritesEachReportByteForByte) {
                                          "\xF0\x9F\x98\x80",
                                          "\n\t"};
     full.load = CheckReport::Load::Loaded;
-    full.warnings = {{"msg \x1B", "/f", 3}, {"no place", "", 0}, {"file only", "/f", 0}};
-    full.errors = {"err\\"};
+    full.findings = {{FindingCodes::launcherFails, "err\\", "", 0},
+                     {FindingCodes::valueBlanks, "msg \x1B", "/f", 3},
+                     {FindingCodes::unusedProperty, "n\xC3\xA9", "/f", 4},
+                     {FindingCodes::colonInPath, "no place", "", 0},
+                     {FindingCodes::noEntryPoint, "file only", "/f", 0}};
 
     CheckReport warned;
     warned.config = "/c";
     warned.argv = std::vector<std::string>{};
     warned.load = CheckReport::Load::Skipped;
-    warned.warnings = {{"w", "", 0}};
+    warned.findings = {{FindingCodes::valueNul, "w", "", 0}};
+
+    CheckReport noted;
+    noted.findings = {{FindingCodes::unusedProperty, "n", "/f", 1}};
 
     const struct {
         const char* what;
@@ -41,45 +48,55 @@ TEST(ReportWriter, WritesEachReportByteForByte) {
     } cases[] = {
         {"every field and escape", full,
          "launcher_version: 1.0.0\n"
-         "config: /b/\\xC3\\xA9\\x5Cx.cfg\n"
+         "config: /b/\xC3\xA9\\x5Cx.cfg\n"
          "library: lib\"q\n"
          "argv: 9\n"
          "  [0] \n"
          "  [1] a\\x01\\x1Fb\n"
          "  [2] \\x7F\n"
          "  [3] \\xC2\\x85\n"
-         "  [4] \\xC2\\xA0\n"
+         "  [4] \xC2\xA0\n"
          "  [5] \\xFF\\x80\n"
          "  [6] \\xE2\\x82\n"
-         "  [7] \\xF0\\x9F\\x98\\x80\n"
+         "  [7] \xF0\x9F\x98\x80\n"
          "  [8] \\x0A\\x09\n"
          "load: loaded\n"
-         "warning: /f:3: msg \\x1B\n"
-         "warning: no place\n"
-         "warning: /f: file only\n"
-         "error: err\\x5C\n"
-         "status: 1 (the launcher would fail)\n",
+         "note[unused-property]: /f:4: n\xC3\xA9\n"
+         "warning[value-blanks]: /f:3: msg \\x1B\n"
+         "warning[colon-in-bundle-path]: no place\n"
+         "error[launcher-fails]: err\\x5C\n"
+         "error[no-entry-point]: /f: file only\n"
+         "status: 1 (the application cannot start)\n",
          "{\"launcher_version\":\"1.0.0\",\"config\":\"/b/\xC3\xA9\\\\x5Cx.cfg\","
          "\"runtime_dir\":null,\"library\":\"lib\\\"q\",\"library_path_variable\":null,"
          "\"argv\":[\"\",\"a\\u0001\\u001Fb\",\"\\u007F\",\"\\u0085\",\"\xC2\xA0\","
          "\"\\\\xFF\\\\x80\",\"\\\\xE2\\\\x82\",\"\xF0\x9F\x98\x80\",\"\\u000A\\u0009\"],"
-         "\"load\":\"loaded\",\"errors\":[{\"message\":\"err\\\\x5C\"}],"
-         "\"warnings\":[{\"message\":\"msg \\u001B\",\"file\":\"/f\",\"line\":3},"
-         "{\"message\":\"no place\"},{\"message\":\"file only\",\"file\":\"/f\"}],"
-         "\"status\":1}\n"},
+         "\"load\":\"loaded\",\"errors\":[{\"code\":\"launcher-fails\",\"message\":\"err\\\\x5C\"},"
+         "{\"code\":\"no-entry-point\",\"message\":\"file only\",\"file\":\"/f\"}],"
+         "\"warnings\":[{\"code\":\"value-blanks\",\"message\":\"msg \\u001B\",\"file\":\"/f\","
+         "\"line\":3},{\"code\":\"colon-in-bundle-path\",\"message\":\"no place\"}],"
+         "\"notes\":[{\"code\":\"unused-property\",\"message\":\"n\xC3\xA9\",\"file\":\"/f\","
+         "\"line\":4}],\"status\":1}\n"},
         {"an empty argument vector, skipped and warned", warned,
          "config: /c\n"
          "argv: 0\n"
          "load: skipped\n"
-         "warning: w\n"
+         "warning[value-nul]: w\n"
          "status: 2 (the launcher would start the runtime, but see the warnings)\n",
          "{\"launcher_version\":null,\"config\":\"/c\",\"runtime_dir\":null,\"library\":null,"
          "\"library_path_variable\":null,\"argv\":[],\"load\":\"skipped\",\"errors\":[],"
-         "\"warnings\":[{\"message\":\"w\"}],\"status\":2}\n"},
+         "\"warnings\":[{\"code\":\"value-nul\",\"message\":\"w\"}],\"notes\":[],\"status\":2}\n"},
+        {"a note alone leaves the status", noted,
+         "note[unused-property]: /f:1: n\n"
+         "status: 0 (the launcher would start the runtime)\n",
+         "{\"launcher_version\":null,\"config\":null,\"runtime_dir\":null,\"library\":null,"
+         "\"library_path_variable\":null,\"argv\":null,\"load\":null,\"errors\":[],"
+         "\"warnings\":[],\"notes\":[{\"code\":\"unused-property\",\"message\":\"n\",\"file\":"
+         "\"/f\",\"line\":1}],\"status\":0}\n"},
         {"nothing reached", CheckReport(), "status: 0 (the launcher would start the runtime)\n",
          "{\"launcher_version\":null,\"config\":null,\"runtime_dir\":null,\"library\":null,"
          "\"library_path_variable\":null,\"argv\":null,\"load\":null,\"errors\":[],"
-         "\"warnings\":[],\"status\":0}\n"},
+         "\"warnings\":[],\"notes\":[],\"status\":0}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

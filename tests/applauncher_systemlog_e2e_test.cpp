@@ -144,7 +144,8 @@ TEST_F(SystemLogTest, CheckerNeverWritesToIt) {
 
     EXPECT_EQ(launched.records.size(), 1u);
     EXPECT_EQ(checked.process.exitStatus, 1) << checked.process.err;
-    EXPECT_NE(checked.process.out.find("\nerror: Failed to find ZARN in "), std::string::npos)
+    EXPECT_NE(checked.process.out.find("\nerror[launcher-fails]: Failed to find ZARN in "),
+              std::string::npos)
         << checked.process.out;
     EXPECT_EQ(checked.records, Records{});
 }

@@ -57,6 +57,7 @@ cp "$libexec/applauncher" "$bundle/Contents/MacOS/Hello"
 printf '[Application]\napp.mainclass=hello.Main\napp.classpath=$APPDIR/hello.jar\n' \
     > "$bundle/Contents/app/Hello.cfg"
 cp "$libexec/libxelo-dryrun.dylib" "$bundle/Contents/runtime/Contents/Home/lib/libxelo.dylib"
+: > "$bundle/Contents/app/hello.jar"
 
 "$prefix/bin/zelt-check" "$bundle" -- one "two words" > "$tmp/report"
 XELO_STANDIN_RECORD="$tmp/record" "$bundle/Contents/MacOS/Hello" one "two words"

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 using nlohmann::json;
 
+// The least a configuration needs for its application to start.
+const char entryPointOnly[] = "[Application]\napp.mainclass=M\n";
+
 ProcessResult runCheck(const BundleFixture& bundle, const Args& checkArgs, const Args& env = {},
                        const std::string& workingDir = {}) {
     Args argv{ZELT_CHECK_PATH};
@@ -146,28 +149,33 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
          {},
          2,
          [](const BundleFixture& b) { b.writeFile(b.appDir() + "/splash.png", ""); }},
-        {"missing splash", "Root.app", "[Application]\napp.splash=$APPDIR/none.png\n", {}, {}, 2},
+        {"missing splash",
+         "Root.app",
+         "[Application]\napp.mainclass=M\napp.splash=$APPDIR/none.png\n",
+         {},
+         {},
+         2},
         {"command line replaces the arguments literally",
          "Root.app",
-         "[ArgOptions]\narguments=a\narguments=b\n",
+         "[Application]\napp.mainclass=M\n[ArgOptions]\narguments=a\narguments=b\n",
          {"word", "$APPDIR"},
          {},
          0},
         {"process serial numbers dropped",
          "Root.app",
-         "[ArgOptions]\narguments=from-file\n",
+         "[Application]\napp.mainclass=M\n[ArgOptions]\narguments=from-file\n",
          {"-psn_0_12345", "a", "-PSN_1", "-psn_", "-psn", "b"},
          {},
          0},
         {"only a process serial number",
          "Root.app",
-         "[ArgOptions]\narguments=from-file\n",
+         "[Application]\napp.mainclass=M\n[ArgOptions]\narguments=from-file\n",
          {"-psn_0_1"},
          {},
          0},
         {"arguments of any bytes",
          "Root.app",
-         "[Application]\n",
+         entryPointOnly,
          {"", "two words", "quote\"d", "new\nline", "tab\there", "\xC3\xA9\xFF", "back\\x41slash",
           "\x7F\x01", "$ROOTDIR"},
          {},
@@ -177,10 +185,11 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
          "[Application]\napp.classpath=$APPDIR/x.jar\napp.mainclass=M\n",
          {"arg"},
          {},
-         0},
+         0,
+         [](const BundleFixture& b) { b.writeFile(b.appDir() + "/x.jar", ""); }},
         {"library search path already set",
          "Root.app",
-         "[Application]\n",
+         entryPointOnly,
          {},
          {"DYLD_LIBRARY_PATH=/x:"},
          0},
@@ -192,7 +201,7 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
          0},
         {"library in the second place",
          "Root.app",
-         "[Application]\n",
+         entryPointOnly,
          {},
          {},
          0,
@@ -202,7 +211,7 @@ TEST(ZeltCheck, ArgumentVectorEqualsWhatTheRuntimeReceives) {
          }},
         {"relative runtime directory",
          "Root.app",
-         "[Application]\napp.runtime=rel\n",
+         "[Application]\napp.mainclass=M\napp.runtime=rel\n",
          {},
          {},
          2,
@@ -319,7 +328,8 @@ TEST(ZeltCheck, LargeValuesExpandAsInTheLauncher) {
             EXPECT_EQ(launched.err, expected + "\n");
             EXPECT_FALSE(fs::exists(bundle.recordPath()));
             EXPECT_EQ(report.at("status"), 1);
-            EXPECT_EQ(report.at("errors"), json::array({{{"message", expected}}}));
+            EXPECT_EQ(report.at("errors"),
+                      json::array({{{"code", "launcher-fails"}, {"message", expected}}}));
         }
     }
 }
@@ -337,15 +347,19 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
             EXPECT_EQ(checked.exitStatus, 1);
             EXPECT_EQ(checked.err, "");
             // Both reports escape the bytes of a message that are not plain text.
+            // Other errors of the bundle may come before the launcher's failure.
             if (asJson) {
                 const json report = parseReport(checked);
                 const json& errors = report.at("errors");
-                ASSERT_EQ(errors.size(), 1u) << errors.dump();
-                EXPECT_EQ(errors[0].size(), 1u);
-                EXPECT_EQ(unescape(errors[0].at("message")), failure.line);
+                ASSERT_GE(errors.size(), 1u) << errors.dump();
+                const json& failed = errors.back();
+                EXPECT_EQ(failed.size(), 2u);
+                EXPECT_EQ(failed.at("code"), "launcher-fails");
+                EXPECT_EQ(unescape(failed.at("message")), failure.line);
                 EXPECT_EQ(report.at("status"), 1);
             } else {
-                EXPECT_NE(unescape(checked.out).find("error: " + failure.line + "\nstatus: 1 "),
+                EXPECT_NE(unescape(checked.out)
+                              .find("error[launcher-fails]: " + failure.line + "\nstatus: 1 "),
                           std::string::npos)
                     << checked.out;
             }
@@ -356,7 +370,7 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
 // Its failure line is checked with the others; it comes before any file is named.
 TEST(ZeltCheck, RelativeStartFromADirectoryTooLongToNameFailsBeforeTheConfiguration) {
     const BundleFixture bundle;
-    bundle.writeConfig("[Application]\n");
+    bundle.writeConfig(entryPointOnly);
     bundle.installRuntime();
     const BundleFixture::RelativeStart start = bundle.relativeStartFromTooLongDirectory();
 
@@ -368,73 +382,155 @@ TEST(ZeltCheck, RelativeStartFromADirectoryTooLongToNameFailsBeforeTheConfigurat
     EXPECT_EQ(report.at("config"), nullptr);
 }
 
-TEST(ZeltCheck, EveryWarningWithItsFileAndLine) {
+// All findings of a report, whatever their severity.
+json allFindings(const json& report) {
+    json all = json::array();
+    for (const char* severity : {"errors", "warnings", "notes"}) {
+        for (const json& finding : report.at(severity)) {
+            all.push_back(finding);
+        }
+    }
+    return all;
+}
+
+// Each case provokes exactly one finding, on a bundle that the launcher
+// starts. Configurations without an entry point ignore that error.
+TEST(ZeltCheck, EveryFindingOfTheConfigurationWithItsCodeFileAndLine) {
     const struct {
         const char* what;
         std::string config;
+        const char* code;
         uint64_t line;
-        std::string message;  // what the warning says, in part
+        std::string message;  // what the finding says, in part
+        std::function<void(const BundleFixture&)> prepare = nullptr;
     } cases[] = {
-        {"unknown property", "[Application]\napp.mainclas=M\n", 2,
+        {"unknown property", "[Application]\napp.mainclas=M\n", "unknown-property", 2,
          "unknown property \"app.mainclas\""},
-        {"blanks around '='", "[Application]\napp.mainclass = M\n", 2,
+        {"blanks around '='", "[Application]\napp.mainclass = M\n", "unknown-property", 2,
          "blanks around \"=\" belong to the name"},
-        {"no '='", "[Application]\napp.mainclass M\n", 2, "(the line holds no \"=\")"},
-        {"property where the launcher does not read it", "[TovelOptions]\narguments=x\n", 2,
+        {"no '='", "[Application]\napp.mainclass M\n", "unknown-property", 2,
+         "(the line holds no \"=\")"},
+        {"property where the launcher does not read it", "[TovelOptions]\narguments=x\n",
+         "not-read-here", 2,
          "does not read \"arguments\" in section [TovelOptions]; it reads it in [ArgOptions]"},
-        {"property the launcher never reads", "[Application]\napp.memory=auto\n", 2,
-         "does not read \"app.memory\" in section [Application]"},
-        {"section without a reader", "[AppVornTovelOptions]\ntovel-options=-Xa\n", 2,
+        {"property the launcher never reads", "[Application]\napp.memory=auto\n", "unused-property",
+         2, "the launcher does not read \"app.memory\": the line has no effect"},
+        {"version, which the launcher never reads", "[ArgOptions]\napp.version=3.2\n",
+         "unused-property", 2, "the launcher does not read \"app.version\""},
+        {"section without a reader", "[AppVornTovelOptions]\ntovel-options=-Xa\n", "not-read-here",
+         2,
          "does not read \"tovel-options\" in section [AppVornTovelOptions]; it reads it in "
          "[TovelOptions]"},
-        {"unknown section", "[Application]\n[application]\napp.mainclass=M\n", 2,
+        {"unknown section", "[Application]\n[application]\napp.mainclass=M\n", "unknown-section", 2,
          "unknown section [application]: the launcher ignores it and its lines; did you mean "
          "[Application]?"},
         {"section given twice",
-         "[Application]\napp.mainclass=A\n\n[Application]\napp.mainclass=B\n", 4,
+         "[Application]\napp.mainclass=A\n\n[Application]\napp.mainclass=B\n", "section-again", 4,
          "section [Application] given again (first at line 1)"},
-        {"line before the first section", "; comment\napp.mainclass=M\n[Application]\n", 2,
-         "line before the first section"},
-        {"byte-order mark", "\xEF\xBB\xBF; comment\n[Application]\n", 1, "byte-order mark"},
-        {"CR at the line end", "[Application]\napp.mainclass=M\r\n", 2, "ends with a CR"},
-        {"leading blank in a value", "[Application]\napp.mainclass= M\n", 2,
+        {"line before the first section", "; comment\napp.mainclass=M\n[Application]\n",
+         "before-first-section", 2, "line before the first section"},
+        {"byte-order mark", "\xEF\xBB\xBF; comment\n[Application]\n", "before-first-section", 1,
+         "byte-order mark"},
+        {"CR at the line end", "[Application]\napp.mainclass=M\r\n", "cr-line-end", 2,
+         "ends with a CR"},
+        {"leading blank in a value", "[Application]\napp.mainclass= M\n", "value-blanks", 2,
          "value of \"app.mainclass\" has leading or trailing blanks"},
-        {"trailing blank in a value", "[ArgOptions]\narguments=a \n", 2,
+        {"trailing blank in a value", "[ArgOptions]\narguments=a \n", "value-blanks", 2,
          "value of \"arguments\" has leading or trailing blanks"},
-        {"single value given twice", "[Application]\napp.mainclass=A\napp.mainclass=B\n", 3,
+        {"single value given twice", "[Application]\napp.mainclass=A\napp.mainclass=B\n",
+         "value-again", 3,
          "\"app.mainclass\" given again (first at line 2): only the last value counts"},
-        {"misspelt macro", "[Application]\napp.classpath=a.jar\napp.classpath=$APPDR/b.jar\n", 3,
-         "\"$APPDR\" is left in the value of \"app.classpath\" after expansion"},
+        {"misspelt macro", "[ArgOptions]\narguments=.\narguments=$APPDR/b.jar\n", "unknown-macro",
+         3, "\"$APPDR\" is left in the value of \"arguments\" after expansion"},
         {"unknown macro word in a later section",
-         "[Application]\n[TovelOptions]\ntovel-options=-Dx=$HOME\n", 3,
+         "[Application]\n[TovelOptions]\ntovel-options=-Dx=$HOME\n", "unknown-macro", 3,
          "\"$HOME\" is left in the value of \"tovel-options\""},
-        {"missing splash file", "[Application]\napp.mainclass=M\napp.splash=$BINDIR/s.png\n", 3,
-         ".app/Contents/MacOS/s.png\" not found"},
-        {"relative runtime", "[Application]\napp.runtime=.\n", 2, "relative \"app.runtime\" \".\""},
+        {"bundle macro in braces", "[ArgOptions]\narguments=x\narguments=${APPDIR}/a\n",
+         "macro-brackets", 3,
+         "\"${APPDIR}\" in the value of \"arguments\" is no macro and stays as it is; write "
+         "$APPDIR"},
+        {"bundle macro in parentheses", "[TovelOptions]\ntovel-options=-Dd=$(ROOTDIR)\n",
+         "macro-brackets", 2, "\"$(ROOTDIR)\" in the value of \"tovel-options\""},
+        {"missing splash file", "[Application]\napp.mainclass=M\napp.splash=$BINDIR/s.png\n",
+         "missing-splash", 3, ".app/Contents/MacOS/s.png\" not found"},
+        {"relative runtime", "[Application]\napp.runtime=.\n", "relative-runtime", 2,
+         "relative \"app.runtime\" \".\""},
+        {"missing class path entry, in the second value",
+         "[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=$APPDIR/lib:$APPDIR/b.jar\n",
+         "missing-path-entry", 3, "class path entry \"",
+         [](const BundleFixture& b) {
+             b.writeFile(b.appDir() + "/a.jar", "");
+             b.writeFile(b.appDir() + "/lib/x.jar", "");
+         }},
+        {"missing module path entry", "[Application]\napp.modulepath=$APPDIR/mods\n",
+         "missing-path-entry", 2, "module path entry \""},
+        {"two options in one value",
+         "[TovelOptions]\ntovel-options=-Dt=My App\ntovel-options=-Xmx1g\t-Xss2m\n",
+         "joined-options", 3,
+         "the value of \"tovel-options\" holds more than one option, which the runtime receives "
+         "as one argument"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const BundleFixture bundle;
         bundle.writeConfig(c.config);
         bundle.installRuntime();
+        if (c.prepare) {
+            c.prepare(bundle);
+        }
         // A relative runtime directory "." is the bundle's default one from here.
         const std::string workingDir = bundle.defaultRuntimeDir();
 
-        const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()}, {}, workingDir);
+        const ProcessResult checked = runCheck(
+            bundle, {"--json", "--ignore", "no-entry-point", bundle.root()}, {}, workingDir);
         const json report = parseReport(checked);
 
-        EXPECT_EQ(checked.exitStatus, 2);
-        EXPECT_EQ(report.at("status"), 2);
-        EXPECT_EQ(report.at("errors"), json::array());
-        ASSERT_EQ(report.at("warnings").size(), 1u) << report.at("warnings").dump();
-        const json& warning = report.at("warnings")[0];
-        EXPECT_EQ(warning.at("file"), bundle.configPath());
-        EXPECT_EQ(warning.at("line"), c.line);
-        EXPECT_NE(warning.at("message").get<std::string>().find(c.message), std::string::npos)
-            << warning.at("message");
+        const json findings = allFindings(report);
+        ASSERT_EQ(findings.size(), 1u) << findings.dump();
+        const json& finding = findings[0];
+        EXPECT_EQ(finding.at("code"), c.code);
+        const int status = report.at("notes").empty() ? 2 : 0;
+        EXPECT_EQ(report.at("warnings").size(), status == 2 ? 1u : 0u);
+        EXPECT_EQ(checked.exitStatus, status);
+        EXPECT_EQ(report.at("status"), status);
+        EXPECT_EQ(finding.at("file"), bundle.configPath());
+        EXPECT_EQ(finding.at("line"), c.line);
+        EXPECT_NE(finding.at("message").get<std::string>().find(c.message), std::string::npos)
+            << finding.at("message");
         // The launcher accepts all of it.
         EXPECT_EQ(bundle.run({}, {}, workingDir).exitStatus, 0);
     }
+}
+
+// Only the last value of a single-valued property counts: a finding on it
+// names that value's line, not the first one's.
+TEST(ZeltCheck, LastOfTwoValuesIsWarnedAtItsLine) {
+    const BundleFixture bundle;
+    bundle.writeConfig(
+        "[Application]\napp.mainclass=M\napp.runtime=/opt/rt\napp.runtime=runtime\n"
+        "app.splash=$APPDIR/s.png\napp.splash=$APPDIR/none.png\n");
+    bundle.installRuntime();
+    bundle.writeFile(bundle.appDir() + "/s.png", "");
+    // The relative runtime directory is the bundle's from here.
+    const std::string workingDir = bundle.root() + "/Contents";
+
+    const json report = parseReport(
+        runCheck(bundle, {"--json", "--ignore", "value-again", bundle.root()}, {}, workingDir));
+
+    const std::string config = bundle.configPath();
+    EXPECT_EQ(report.at("warnings"),
+              json::array({{{"code", "missing-splash"},
+                            {"message", "Splash property ignored. File \"" + bundle.appDir() +
+                                            "/none.png\" not found"},
+                            {"file", config},
+                            {"line", 6}},
+                           {{"code", "relative-runtime"},
+                            {"message",
+                             "relative \"app.runtime\" \"runtime\": the runtime is looked for "
+                             "from the current directory, not the bundle"},
+                            {"file", config},
+                            {"line", 4}}}));
+    EXPECT_EQ(bundle.run({}, {}, workingDir).exitStatus, 0);
 }
 
 TEST(ZeltCheck, WarningsOfTheFileComeAlsoWhenTheLaunchFails) {
@@ -468,8 +564,8 @@ TEST(ZeltCheck, TextReportShowsEachFieldAndEscapesBytes) {
                   "runtime_dir: " + bundle.defaultRuntimeDir() + "\n" + "library: " + lib + "\n" +
                   "library_path_variable: " + bundle.appDir() + "\n" + "argv: 5\n" + "  [0] " +
                   bundle.launcherPath() + "\n" + "  [1] -Dzelt.app-path=" + bundle.launcherPath() +
-                  "\n" + "  [2] N\n" + "  [3] \\xC3\\xA9\\x5C\n" + "  [4] a\\x09b\n" +
-                  "load: loaded\n" + "warning: " + bundle.configPath() +
+                  "\n" + "  [2] N\n" + "  [3] \xC3\xA9\\x5C\n" + "  [4] a\\x09b\n" +
+                  "load: loaded\n" + "warning[value-again]: " + bundle.configPath() +
                   ":3: \"app.mainclass\" given again (first at " +
                   "line 2): only the last value counts\n" +
                   "status: 2 (the launcher would start the runtime, but see the warnings)\n");
@@ -477,7 +573,7 @@ TEST(ZeltCheck, TextReportShowsEachFieldAndEscapesBytes) {
 
 TEST(ZeltCheck, JsonKeepsValidUtf8AndEscapesTheRest) {
     const BundleFixture bundle;
-    bundle.writeConfig("[Application]\n");
+    bundle.writeConfig(entryPointOnly);
     bundle.installRuntime();
 
     const ProcessResult checked =
@@ -486,18 +582,18 @@ TEST(ZeltCheck, JsonKeepsValidUtf8AndEscapesTheRest) {
     const json report = parseReport(checked);
     EXPECT_EQ(checked.exitStatus, 0);
     const json& argv = report.at("argv");
-    ASSERT_EQ(argv.size(), 6u);
-    EXPECT_EQ(argv[2], "\xC3\xA9");
-    EXPECT_EQ(argv[3], "\\xFF");
-    EXPECT_EQ(argv[4], "\\x5Cx41");
-    EXPECT_EQ(argv[5], "\"\n");
+    ASSERT_EQ(argv.size(), 7u);
+    EXPECT_EQ(argv[3], "\xC3\xA9");
+    EXPECT_EQ(argv[4], "\\xFF");
+    EXPECT_EQ(argv[5], "\\x5Cx41");
+    EXPECT_EQ(argv[6], "\"\n");
     EXPECT_EQ(report.at("config"), bundle.configPath());
     EXPECT_EQ(report.at("warnings"), json::array());
 }
 
 TEST(ZeltCheck, NoLoadSkipsALibraryThatDoesNotLoad) {
     const BundleFixture bundle;
-    bundle.writeConfig("[Application]\n");
+    bundle.writeConfig(entryPointOnly);
     const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
     bundle.writeFile(lib, "not a library\n");
 
@@ -549,7 +645,7 @@ TEST(ZeltCheck, ReportsTheLaunchersVersionFromItsFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const BundleFixture bundle;
-        bundle.writeConfig("[Application]\n");
+        bundle.writeConfig(entryPointOnly);
         bundle.installRuntime();
         replaceInFile(bundle.launcherPath(), ownText, c.text);
         // Still a launcher, whatever it says of its version.
@@ -559,8 +655,7 @@ TEST(ZeltCheck, ReportsTheLaunchersVersionFromItsFile) {
         const json report = parseReport(checked);
         const int status = c.version == own ? 0 : 2;
         EXPECT_EQ(checked.exitStatus, status);
-        EXPECT_EQ(report.at("launcher_version"),
-                  c.version ? json(*c.version) : json(nullptr));
+        EXPECT_EQ(report.at("launcher_version"), c.version ? json(*c.version) : json(nullptr));
         if (status == 2) {
             ASSERT_EQ(report.at("warnings").size(), 1u);
             const json& warning = report.at("warnings")[0];
@@ -582,56 +677,100 @@ TEST(ZeltCheck, ReportsTheLaunchersVersionFromItsFile) {
     EXPECT_EQ(version.err, "");
 }
 
-TEST(ZeltCheck, BundleDirectoryNeedsExactlyOneExecutable) {
+// Makes a regular file in the bundle's Contents/MacOS, executable or not.
+void addMacOSFile(const BundleFixture& bundle, const std::string& name, bool executable) {
+    const std::string path = bundle.root() + "/Contents/MacOS/" + name;
+    bundle.writeFile(path, "");
+    if (executable) {
+        fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add);
+    }
+}
+
+TEST(ZeltCheck, BundleDirectoryStandsForTheFileWithAConfiguration) {
     const BundleFixture bundle;
-    bundle.writeConfig("[Application]\n");
+    bundle.writeConfig(entryPointOnly);
     bundle.installRuntime();
     const std::string macOS = bundle.root() + "/Contents/MacOS";
-    // Neither a plain file nor a directory counts.
-    bundle.writeFile(macOS + "/Info.txt", "");
+    const std::string appDir = bundle.appDir();
+    // Neither a plain file, a helper program without a configuration nor a
+    // directory is the launcher.
+    addMacOSFile(bundle, "Info.txt", false);
+    addMacOSFile(bundle, "helper", true);
     fs::create_directories(macOS + "/Resources");
     fs::permissions(macOS + "/Resources", fs::perms::all);
-
+    const json found = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+    EXPECT_EQ(found.at("status"), 0) << found.dump();
+    EXPECT_EQ(found.at("argv")[0], bundle.launcherPath());
+    // A configuration that exists is no case mistake, whatever else is there.
+    bundle.writeFile(appDir + "/APP.cfg", "");
     EXPECT_EQ(runCheck(bundle, {bundle.root()}).exitStatus, 0);
+    fs::remove(appDir + "/APP.cfg");
 
-    fs::copy_file(bundle.launcherPath(), macOS + "/second");
-    fs::permissions(macOS + "/second", fs::perms::owner_exec, fs::perm_options::add);
+    // A second file with a configuration: both are named.
+    bundle.writeFile(appDir + "/helper.cfg", entryPointOnly);
     const ProcessResult two = runCheck(bundle, {bundle.root()});
     EXPECT_EQ(two.exitStatus, 1);
     EXPECT_EQ(two.out, "");
-    EXPECT_NE(two.err.find(macOS + " holds 2 executable files, not exactly one"), std::string::npos)
-        << two.err;
+    EXPECT_EQ(two.err, "zelt-check: " + macOS + " holds 2 files with a configuration in " + appDir +
+                           ", not one launcher: app, helper\n");
 
-    fs::remove(macOS + "/second");
-    fs::remove(bundle.launcherPath());
+    // No file with a configuration but one under another case: that file is
+    // the launcher, and its check names the configuration found.
+    fs::remove(appDir + "/helper.cfg");
+    fs::rename(bundle.configPath(), appDir + "/App.cfg");
+    const json otherCase = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+    EXPECT_EQ(otherCase.at("status"), 1);
+    const json caseError = {{"code", "config-case"},
+                            {"message",
+                             "the configuration is missing, but \"App.cfg\" differs from its name "
+                             "only in case, which a case-sensitive volume does not ignore"},
+                            {"file", bundle.configPath()}};
+    const json& errors = otherCase.at("errors");
+    ASSERT_EQ(errors.size(), 2u) << errors.dump();
+    EXPECT_EQ(errors[0], caseError);
+    EXPECT_EQ(errors[1].at("code"), "launcher-fails");
+    EXPECT_EQ(otherCase.at("argv"), nullptr);
+
+    // None at all: the one executable file is the launcher, whose check says
+    // what is missing; with two the checker cannot tell.
+    fs::remove(appDir + "/App.cfg");
     const ProcessResult none = runCheck(bundle, {bundle.root()});
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_EQ(none.out, "");
-    EXPECT_EQ(none.err, "zelt-check: " + macOS + " holds 0 executable files, not exactly one\n");
+    EXPECT_EQ(none.err, "zelt-check: " + macOS + " holds no file with a configuration in " +
+                            appDir + ", and 2 executable files: app, helper\n");
+    fs::remove(macOS + "/helper");
+    const json alone = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+    EXPECT_EQ(alone.at("config"), bundle.configPath());
+    ASSERT_EQ(alone.at("errors").size(), 1u) << alone.dump();
+    EXPECT_EQ(alone.at("errors")[0].at("code"), "launcher-fails");
+    fs::remove(bundle.launcherPath());
+    EXPECT_EQ(runCheck(bundle, {bundle.root()}).err, "zelt-check: " + macOS +
+                                                         " holds no file with a configuration in " +
+                                                         appDir + ", and 0 executable files\n");
 }
 
-TEST(ZeltCheck, BadUsageGoesToStandardError) {
+// The Finder cannot start a launcher without its execute bit, found by the
+// bundle or named by its path.
+TEST(ZeltCheck, LauncherWithoutExecutePermissionIsAnError) {
     const BundleFixture bundle;
-    const std::string usage = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]\n";
-    const Args badCommandLines[] = {
-        {},
-        {"--verbose", bundle.root()},
-        {bundle.root(), "arg"},
-        {bundle.root(), "arg", "--", "--json"},
-    };
-    for (const Args& args : badCommandLines) {
-        const ProcessResult result = runCheck(bundle, args);
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, usage);
+    bundle.writeConfig(entryPointOnly);
+    bundle.installRuntime();
+    fs::permissions(bundle.launcherPath(),
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::remove);
+    for (const std::string& target : {bundle.root(), bundle.launcherPath()}) {
+        SCOPED_TRACE(target);
+        const ProcessResult checked = runCheck(bundle, {target});
+        EXPECT_EQ(checked.exitStatus, 1);
+        EXPECT_NE(checked.out.find("\nerror[not-executable]: " + bundle.launcherPath() +
+                                   ": the launcher has no execute permission: the application "
+                                   "cannot be started\nstatus: 1 (the application cannot start)\n"),
+                  std::string::npos)
+            << checked.out;
     }
-    const ProcessResult missing = runCheck(bundle, {bundle.tempDir() + "/None.app"});
-    EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_EQ(missing.err,
-              "zelt-check: " + bundle.tempDir() + "/None.app: no such bundle or launcher\n");
-    const ProcessResult help = runCheck(bundle, {"--help"});
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.out, usage + "       zelt-check -h | --help | --version\n");
+    fs::permissions(bundle.launcherPath(), fs::perms::others_exec, fs::perm_options::add);
+    EXPECT_EQ(runCheck(bundle, {bundle.root()}).exitStatus, 0);
 }
 
 // Every byte of a text report and of the checker's own lines is printable
@@ -648,43 +787,174 @@ void expectTerminalSafe(const std::string& output) {
     }
 }
 
+const std::string usage =
+    "usage: zelt-check [--json] [--no-load] [--ignore CODE[,CODE...]] BUNDLE [-- ARG...]";
+
+// Bad usage says what was wrong, then the usage.
+TEST(ZeltCheck, BadUsageSaysWhatWasWrong) {
+    const BundleFixture bundle;
+    const struct {
+        Args args;
+        std::string what;
+    } cases[] = {
+        {{}, "no BUNDLE given"},
+        {{"--", bundle.root()}, "no BUNDLE given"},
+        {{"--verbose", bundle.root()}, "unknown option \"--verbose\""},
+        {{bundle.root(), "-"}, "unknown option \"-\""},
+        {{bundle.root(), "arg"}, "a second BUNDLE \"arg\": the launcher's arguments follow \"--\""},
+        {{bundle.root(), "arg", "--", "--json"},
+         "a second BUNDLE \"arg\": the launcher's arguments follow \"--\""},
+        {{bundle.root(), "--ignore"}, "--ignore needs a CODE"},
+        {{"--ignore", "value-nul,valu-again", bundle.root()},
+         "--ignore: unknown code \"valu-again\""},
+        {{"--ignore", "", bundle.root()}, "--ignore: unknown code \"\""},
+        {{"--ignore", "value-nul,", bundle.root()}, "--ignore: unknown code \"\""},
+        {{"--ignore", "\x1B[2J", bundle.root()}, "--ignore: unknown code \"\\x1B[2J\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult result = runCheck(bundle, c.args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "zelt-check: " + c.what + "\n" + usage + "\n");
+    }
+    const ProcessResult missing = runCheck(bundle, {bundle.tempDir() + "/None.app"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err,
+              "zelt-check: " + bundle.tempDir() + "/None.app: no such bundle or launcher\n");
+}
+
+// The help names every option the usage names, the statuses and the manual.
+TEST(ZeltCheck, HelpDescribesOptionsStatusesAndCodes) {
+    const ProcessResult help = runCheck(BundleFixture(), {"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(usage + "\n       zelt-check -h | --help | --version\n", 0), 0u)
+        << help.out;
+    for (const char* text :
+         {"\n  --json ", "\n  --no-load ", "\n  --ignore CODE[,CODE...] ", "\n  -h, --help ",
+          "\n  --version ", "\n  -- ARG...", "\n  0  ", "\n  1  ", "\n  2  ", "zelt-check.md"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+}
+
+// --json, --no-load and --ignore count wherever they stand before "--", and
+// after it are the launcher's arguments.
+TEST(ZeltCheck, OptionsCountWhereverTheyStandBeforeTheArguments) {
+    const BundleFixture bundle;
+    bundle.writeConfig("[Application]\napp.mainclass=M\napp.memory=1g\n");
+    bundle.writeFile(bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib", "no library");
+    const Args orders[] = {
+        {"--json", "--no-load", bundle.root()},
+        {bundle.root(), "--no-load", "--json"},
+        {"--no-load", bundle.root(), "--json", "--", "--json"},
+    };
+    for (const Args& args : orders) {
+        const ProcessResult checked = runCheck(bundle, args);
+        EXPECT_EQ(checked.exitStatus, 0) << checked.out;
+        const json report = parseReport(checked);
+        EXPECT_EQ(report.at("load"), "skipped");
+        const bool passed = args.size() == 5;
+        EXPECT_EQ(report.at("argv").back(), passed ? json("--json") : json("M"));
+        EXPECT_EQ(report.at("notes").size(), 1u);
+    }
+    const json ignored = parseReport(
+        runCheck(bundle, {"--no-load", bundle.root(), "--ignore", "unused-property", "--json"}));
+    EXPECT_EQ(ignored.at("notes"), json::array());
+}
+
+TEST(ZeltCheck, IgnoredCodesLeaveTheReportAndTheStatus) {
+    const BundleFixture bundle;
+    // An error, two kinds of warning and a note.
+    bundle.writeConfig(
+        "[Application]\napp.classpath=$APPDIR/a.jar\napp.classpath=$APPDIR/b.jar\n"
+        "app.version=2\n[TovelOptions]\ntovel-options=-Xa -Xb\n");
+    bundle.installRuntime();
+    const struct {
+        Args ignore;
+        int status;
+        std::vector<size_t> counts;  // errors, warnings, notes
+    } cases[] = {
+        {{}, 1, {1, 3, 1}},
+        {{"--ignore", "no-entry-point"}, 2, {0, 3, 1}},
+        {{"--ignore", "no-entry-point,missing-path-entry"}, 2, {0, 1, 1}},
+        {{"--ignore", "no-entry-point", "--ignore", "missing-path-entry,joined-options"},
+         0,
+         {0, 0, 1}},
+        {{"--ignore", "unused-property,joined-options,missing-path-entry"}, 1, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ignore));
+        Args args = c.ignore;
+        args.insert(args.end(), {"--json", bundle.root()});
+        const ProcessResult checked = runCheck(bundle, args);
+        const json report = parseReport(checked);
+        EXPECT_EQ(checked.exitStatus, c.status);
+        EXPECT_EQ(report.at("status"), c.status);
+        EXPECT_EQ(report.at("errors").size(), c.counts[0]) << report.dump();
+        EXPECT_EQ(report.at("warnings").size(), c.counts[1]) << report.dump();
+        EXPECT_EQ(report.at("notes").size(), c.counts[2]) << report.dump();
+        args.erase(args.end() - 2);
+        const std::string text = runCheck(bundle, args).out;
+        EXPECT_NE(text.find("\nstatus: " + std::to_string(c.status) + " ("), std::string::npos)
+            << text;
+        for (const std::string& ignored : c.ignore) {
+            EXPECT_EQ(checked.out.find("\"code\":\"" + ignored + "\""), std::string::npos);
+            EXPECT_EQ(text.find("[" + ignored + "]"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(ZeltCheck, JsonOnEveryExitUnderJson) {
     const BundleFixture bundle;
-    bundle.writeConfig("[Application]\n");
+    bundle.writeConfig(entryPointOnly);
     bundle.installRuntime();
-    const std::string usage = "usage: zelt-check [--json] [--no-load] BUNDLE [-- ARG...]";
     const std::string none = bundle.tempDir() + "/None.app";
     // Neither is a launcher: a FIFO would keep its reader waiting, /dev/zero never ends.
     const std::string fifo = bundle.tempDir() + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0755), 0);
-    const std::string twoExecutables = bundle.tempDir() + "/Two.app";
-    const std::string twoDir = twoExecutables + "/Contents/MacOS";
+    const std::string two = bundle.tempDir() + "/Two.app";
+    const std::string twoDir = two + "/Contents/MacOS";
     for (const char* name : {"a", "b"}) {
         bundle.writeFile(twoDir + "/" + name, "");
-        fs::permissions(twoDir + "/" + name, fs::perms::owner_exec, fs::perm_options::add);
+        bundle.writeFile(two + "/Contents/app/" + name + ".cfg", "");
     }
+    const std::string badUsage = "; " + usage;
     const struct {
         Args args;
+        std::string code;
         std::string message;
     } cases[] = {
-        {{"--json"}, usage},
-        {{"--json", "--verbose", bundle.root()}, usage},
-        {{"--json", bundle.root(), "arg"}, usage},
-        {{bundle.root(), "--json"}, usage},
-        {{"--no-load", "--json", none}, none + ": no such bundle or launcher"},
-        {{"--json", fifo}, fifo + ": no such bundle or launcher"},
-        {{"--json", "/dev/zero"}, "/dev/zero: no such bundle or launcher"},
-        {{"--json", twoExecutables}, twoDir + " holds 2 executable files, not exactly one: a, b"},
+        {{"--json"}, "usage", "no BUNDLE given" + badUsage},
+        {{"--json", "--verbose", bundle.root()},
+         "usage",
+         "unknown option \"--verbose\"" + badUsage},
+        {{"--json", bundle.root(), "arg"},
+         "usage",
+         "a second BUNDLE \"arg\": the launcher's arguments follow \"--\"" + badUsage},
+        {{bundle.root(), "--ignore", "none", "--json"},
+         "usage",
+         "--ignore: unknown code \"none\"" + badUsage},
+        {{"--no-load", "--json", none}, "no-launcher", none + ": no such bundle or launcher"},
+        {{"--json", fifo}, "no-launcher", fifo + ": no such bundle or launcher"},
+        {{"--json", "/dev/zero"}, "no-launcher", "/dev/zero: no such bundle or launcher"},
+        {{two, "--json"},
+         "two-launchers",
+         twoDir + " holds 2 files with a configuration in " + two +
+             "/Contents/app, not one launcher: a, b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         const ProcessResult result = runCheck(bundle, c.args);
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, (c.message == usage ? "" : "zelt-check: ") + c.message + "\n");
+        if (c.code != "usage") {
+            EXPECT_EQ(result.err, "zelt-check: " + c.message + "\n");
+        }
         const json report = json::parse(result.out);
         EXPECT_EQ(report.at("status"), 1);
-        EXPECT_EQ(report.at("errors"), json::array({{{"message", c.message}}}));
+        EXPECT_EQ(report.at("errors"), json::array({{{"code", c.code}, {"message", c.message}}}));
         EXPECT_EQ(report.at("warnings"), json::array());
+        EXPECT_EQ(report.at("notes"), json::array());
         for (const char* field :
              {"config", "runtime_dir", "library", "library_path_variable", "argv", "load"}) {
             EXPECT_EQ(report.at(field), nullptr) << field;
@@ -694,7 +964,7 @@ TEST(ZeltCheck, JsonOnEveryExitUnderJson) {
 
 TEST(ZeltCheck, PathsAndNamesReachNoTerminalUnescaped) {
     const BundleFixture bundle("Home\x1B[2J\n.app");
-    bundle.writeConfig("[Application]\n");
+    bundle.writeConfig(entryPointOnly);
     bundle.installRuntime();
     const std::string escapedRoot = bundle.tempDir() + "/Home\\x1B[2J\\x0A.app";
 
@@ -723,16 +993,20 @@ TEST(ZeltCheck, PathsAndNamesReachNoTerminalUnescaped) {
               "zelt-check: " + escapedRoot + "/\\x1B]0;title\\x07: no such bundle or launcher\n");
     const std::string macOS = bundle.root() + "/Contents/MacOS";
     bundle.writeFile(macOS + "/new\nline", "");
-    fs::permissions(macOS + "/new\nline", fs::perms::owner_exec, fs::perm_options::add);
+    bundle.writeFile(bundle.appDir() + "/new\nline.cfg", "");
     const ProcessResult two = runCheck(bundle, {bundle.root()});
     expectTerminalSafe(two.err);
-    EXPECT_EQ(two.err, "zelt-check: " + escapedRoot +
-                           "/Contents/MacOS holds 2 executable files, not exactly one: app, "
-                           "new\\x0Aline\n");
+    const std::string holds = " holds 2 files with a configuration in ";
+    EXPECT_EQ(two.err, "zelt-check: " + escapedRoot + "/Contents/MacOS" + holds + escapedRoot +
+                           "/Contents/app, not one launcher: app, new\\x0Aline\n");
     const json failed = json::parse(runCheck(bundle, {"--json", bundle.root()}).out);
     EXPECT_EQ(unescape(failed.at("errors")[0].at("message").get<std::string>()),
-              macOS + " holds 2 executable files, not exactly one: app, new\nline");
+              macOS + holds + bundle.appDir() + ", not one launcher: app, new\nline");
 }
+
+// The checker's options that leave out the findings of a configuration
+// without an entry point or with missing path entries.
+const Args ignoreEntryAndPaths{"--ignore", "no-entry-point,missing-path-entry"};
 
 // Checks, as JSON, a bundle of `config` that the launcher starts and the
 // checker warns about.
@@ -740,7 +1014,9 @@ ProcessResult checkWarnedBundle(const BundleFixture& bundle, const std::string& 
     bundle.writeConfig(config);
     bundle.installRuntime();
     EXPECT_EQ(bundle.run().exitStatus, 0);
-    const ProcessResult checked = runCheck(bundle, {"--json", bundle.root()});
+    Args args = ignoreEntryAndPaths;
+    args.insert(args.end(), {"--json", bundle.root()});
+    const ProcessResult checked = runCheck(bundle, args);
     EXPECT_EQ(checked.exitStatus, 2);
     return checked;
 }
@@ -774,12 +1050,16 @@ TEST(ZeltCheck, WarningsOfOneKindBeyondTheFirstTenAreCounted) {
         for (size_t i = 0; i < 10; ++i) {
             EXPECT_GT(warnings[i].at("line"), 0) << warnings[i];
         }
-        EXPECT_EQ(warnings[10], json({{"message", c.counted}, {"file", bundle.configPath()}}));
+        EXPECT_EQ(warnings[10], json({{"code", warnings[0].at("code")},
+                                      {"message", c.counted},
+                                      {"file", bundle.configPath()}}));
 
-        const ProcessResult text = runCheck(bundle, {bundle.root()});
-        EXPECT_NE(
-            text.out.find("\nwarning: " + bundle.configPath() + ": " + c.counted + "\nstatus: 2"),
-            std::string::npos);
+        Args args = ignoreEntryAndPaths;
+        args.push_back(bundle.root());
+        const ProcessResult text = runCheck(bundle, args);
+        EXPECT_NE(text.out.find("]: " + bundle.configPath() + ": " + c.counted + "\nstatus: 2"),
+                  std::string::npos)
+            << text.out;
     }
 }
 
@@ -792,17 +1072,22 @@ TEST(ZeltCheck, BundlePathHoldingAColonIsWarnedAbout) {
         // The runtime receives a class path that it splits at the ":".
         expectCheckMatchesLaunch(bundle, bundle.launcherPath(), {}, {}, {}, 2);
 
-        const json report = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+        // The runtime then misses the class path's entries.
+        const json report = parseReport(
+            runCheck(bundle, {"--json", "--ignore", "missing-path-entry", bundle.root()}));
         EXPECT_EQ(report.at("argv")[1], "-classpath");
         EXPECT_EQ(report.at("argv")[2], bundle.appDir() + "/a.jar");
         const std::string message =
             "the bundle's path holds a \":\", which separates the entries of path lists: the "
             "runtime's class and module paths split there, and DYLD_LIBRARY_PATH cannot list \"" +
             bundle.appDir() + "\"";
-        EXPECT_EQ(report.at("warnings"), json::array({{{"message", message}}}));
+        EXPECT_EQ(report.at("warnings"),
+                  json::array({{{"code", "colon-in-bundle-path"}, {"message", message}}}));
         const ProcessResult text = runCheck(bundle, {bundle.root()});
         EXPECT_EQ(text.exitStatus, 2);
-        EXPECT_NE(text.out.find("\nwarning: " + message + "\n"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("\nwarning[colon-in-bundle-path]: " + message + "\n"),
+                  std::string::npos)
+            << text.out;
     }
 }
 
@@ -815,7 +1100,7 @@ TEST(ZeltCheck, ValueHoldingANulIsWarnedAboutInAnyKnownProperty) {
         std::string config;
         std::string property;
         uint64_t line;
-        size_t warnings;  // on that line, the NUL warning included
+        size_t warnings;  // findings on that line, the NUL warning included
     } cases[] = {
         {"read, single-valued", "[Application]\napp.mainclass=M\0N\n"s, "app.mainclass", 2, 1},
         {"read, the second of several", "[ArgOptions]\narguments=a\narguments=b\0c\n"s, "arguments",
@@ -829,9 +1114,10 @@ TEST(ZeltCheck, ValueHoldingANulIsWarnedAboutInAnyKnownProperty) {
         SCOPED_TRACE(c.what);
         const BundleFixture bundle;
         const ProcessResult checked = checkWarnedBundle(bundle, c.config);
-        const json warnings = parseReport(checked).at("warnings");
+        const json warnings = allFindings(parseReport(checked));
         ASSERT_EQ(warnings.size(), c.warnings) << warnings.dump();
-        const json nul = {{"message", "the value of \"" + c.property +
+        const json nul = {{"code", "value-nul"},
+                          {"message", "the value of \"" + c.property +
                                           "\" holds a NUL byte: the runtime receives an argument "
                                           "only up to it, and a path that holds it names no file"},
                           {"file", bundle.configPath()},
@@ -851,16 +1137,20 @@ TEST(ZeltCheck, ValueHoldingANulIsShownAsTheRuntimeReceivesIt) {
         uint64_t line;
         std::string received;  // the argument as the runtime receives it
     } cases[] = {
-        {"[ArgOptions]\narguments=be\0fore\narguments=after\n"s, 2, "be"},
-        {"[TovelOptions]\n\ntovel-options=-Xmx1g\0-Xevil\n"s, 3, "-Xmx1g"},
+        {"[ArgOptions]\narguments=be\0fore\narguments=after\n[Application]\napp.mainclass=M\n"s, 2,
+         "be"},
+        {"[TovelOptions]\n\ntovel-options=-Xmx1g\0-Xevil\n[Application]\napp.mainclass=M\n"s, 3,
+         "-Xmx1g"},
         {"[Application]\napp.mainclass=Main\0Other\n"s, 2, "Main"},
-        {"[Application]\napp.classpath=$APPDIR/a.jar\0:/evil.jar\n"s, 2, ""},
+        // The runtime never receives the entry after the NUL.
+        {"[Application]\napp.mainclass=M\napp.classpath=$APPDIR/a.jar\0:/evil.jar\n"s, 3, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const BundleFixture bundle;
         bundle.writeConfig(c.config);
         bundle.installRuntime();
+        bundle.writeFile(bundle.appDir() + "/a.jar", "");
         expectCheckMatchesLaunch(bundle, bundle.launcherPath(), {}, {}, {}, 2);
 
         const json report = parseReport(runCheck(bundle, {"--json", bundle.root()}));

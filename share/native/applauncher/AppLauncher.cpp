@@ -97,9 +97,9 @@ Zarn* AppLauncher::createZarnLauncher() const {
 
 CfgFile AppLauncher::expandCfgFile(const CfgFile& loadedCfgFile) const {
     const CfgFile::Macros macros = {
-        {"$APPDIR", appDir},
-        {"$BINDIR", FileUtils::absoluteDirname(executablePath)},
-        {"$ROOTDIR", rootDir},
+        {BundleMacro::appDir, appDir},
+        {BundleMacro::binDir, FileUtils::absoluteDirname(executablePath)},
+        {BundleMacro::rootDir, rootDir},
     };
     return loadedCfgFile.expandMacros(macros);
 }

@@ -7,6 +7,14 @@
 class CfgFile;
 class Zarn;
 
+// The bundle macros, as a configuration writes them.
+namespace BundleMacro {
+inline constexpr char appDir[] = "$APPDIR";
+inline constexpr char binDir[] = "$BINDIR";
+inline constexpr char rootDir[] = "$ROOTDIR";
+inline constexpr const char* all[] = {appDir, binDir, rootDir};
+}  // namespace BundleMacro
+
 // Turns the bundle's directories into a ready runtime launch request: finds
 // and reads the launcher configuration, merges the command line into it,
 // extends the library search path and finds the runtime's launcher library.

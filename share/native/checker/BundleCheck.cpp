@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "check/CfgWarnings.h"
 #include "check/CheckedLauncherPath.h"
+#include "check/LauncherLocation.h"
 #include "check/LauncherVersion.h"
 #include "config/CfgFile.h"
 #include "launch/AppLauncher.h"
@@ -38,16 +39,45 @@ public:
 
 // A ":" separates the entries of the runtime's class and module paths and of
 // the library search path variable, so the bundle directory cannot be an entry.
-std::optional<CheckWarning> pathListWarning(const std::string& appDir,
-                                            const std::string& libPathVarName) {
+std::optional<Finding> pathListWarning(const std::string& appDir,
+                                       const std::string& libPathVarName) {
     if (appDir.find(FileUtils::pathSeparator) == std::string::npos) {
         return std::nullopt;
     }
-    return CheckWarning{
+    return Finding{
+        FindingCodes::colonInPath,
         "the bundle's path holds a \":\", which separates the entries of path lists: the "
         "runtime's class and module paths split there, and " +
             libPathVarName + " cannot list \"" + appDir + "\"",
         "", 0};
+}
+
+// The Finder starts only a launcher that it may execute.
+std::optional<Finding> notExecutableError(const std::string& launcherPath) {
+    if (isExecutableFile(launcherPath)) {
+        return std::nullopt;
+    }
+    return Finding{FindingCodes::notExecutable,
+                   "the launcher has no execute permission: the application cannot be started",
+                   launcherPath, 0};
+}
+
+// A configuration that is missing but present under another case: a Mac's
+// default volume, which ignores case, would find it, a case-sensitive one
+// does not.
+std::optional<Finding> configCaseError(const std::string& config) {
+    if (FileUtils::isFileExists(config)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> other = findOtherCase(config);
+    if (!other) {
+        return std::nullopt;
+    }
+    return Finding{FindingCodes::configCase,
+                   "the configuration is missing, but \"" + FileUtils::basename(*other) +
+                       "\" differs from its name only in case, which a case-sensitive volume "
+                       "does not ignore",
+                   config, 0};
 }
 
 // The runtime reads each argument of the launch block as a zero-terminated text.
@@ -72,7 +102,7 @@ void runLauncherSteps() {
     report.config = launcher.getCfgFilePath();
     if (auto warning =
             pathListWarning(FileUtils::dirname(*report.config), launcher.getLibPathVarName())) {
-        report.warnings.push_back(std::move(*warning));
+        report.findings.push_back(std::move(*warning));
     }
     check.warnings.emplace(*report.config);
     const CfgFile loaded = loadCfgFile(*report.config, *check.warnings);
@@ -122,20 +152,29 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     check.report.launcherVersion = readLauncherVersion(launcherPath);
     currentCheck = &check;
     LastErrorCapture lastError;
-    if (app::launch(std::nothrow, runLauncherSteps, &lastError) != 0) {
-        check.report.errors.push_back(lastError.message);
-    }
+    const bool failed = app::launch(std::nothrow, runLauncherSteps, &lastError) != 0;
     currentCheck = nullptr;
     SysInfo::argc = 0;
     SysInfo::argv = nullptr;
-    std::vector<CheckWarning>& warnings = check.report.warnings;
-    if (check.warnings) {
-        const std::vector<CheckWarning> cfgWarnings = check.warnings->warnings();
-        warnings.insert(warnings.end(), cfgWarnings.begin(), cfgWarnings.end());
-    }
-    if (const std::optional<CheckWarning> warning =
+    std::vector<Finding>& findings = check.report.findings;
+    if (const std::optional<Finding> warning =
             launcherVersionWarning(launcherPath, check.report.launcherVersion)) {
-        warnings.insert(warnings.begin(), *warning);
+        findings.insert(findings.begin(), *warning);
+    }
+    if (const std::optional<Finding> error = notExecutableError(launcherPath)) {
+        findings.push_back(*error);
+    }
+    if (check.warnings) {
+        const std::vector<Finding> cfgFindings = check.warnings->findings();
+        findings.insert(findings.end(), cfgFindings.begin(), cfgFindings.end());
+    }
+    if (check.report.config) {
+        if (const std::optional<Finding> error = configCaseError(*check.report.config)) {
+            findings.push_back(*error);
+        }
+    }
+    if (failed) {
+        findings.push_back(Finding{FindingCodes::launcherFails, lastError.message, "", 0});
     }
     return check.report;
 }

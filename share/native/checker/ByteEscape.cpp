@@ -98,13 +98,22 @@ void forEachUtf8Piece(std::string_view text, const Keep& keep, const Escape& esc
     }
 }
 
+// In valid UTF-8, C2 80 to C2 9F are the C1 controls U+0080 to U+009F.
+bool isC1Control(std::string_view sequence) {
+    return static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+           static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
+bool isC0ControlOrDel(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
 // A well-formed UTF-8 sequence inside a JSON string.
 void putJsonSequence(BufferedOut& out, std::string_view sequence) {
     const auto lead = static_cast<unsigned char>(sequence[0]);
-    // In valid UTF-8, C2 80 to C2 9F are the C1 controls U+0080 to U+009F.
-    if (lead == 0xC2 && static_cast<unsigned char>(sequence[1]) <= 0x9F) {
+    if (isC1Control(sequence)) {
         out.putHex("\\u00", static_cast<unsigned char>(sequence[1]));
-    } else if (lead < 0x20 || lead == 0x7F) {
+    } else if (isC0ControlOrDel(lead)) {
         out.putHex("\\u00", lead);
     } else {
         if (lead == '"') {
@@ -116,16 +125,22 @@ void putJsonSequence(BufferedOut& out, std::string_view sequence) {
 
 }  // namespace
 
-void writeEscapedUnprintable(std::ostream& stream, std::string_view text) {
+void writeEscapedText(std::ostream& stream, std::string_view text) {
     BufferedOut out(stream);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || c == '\\') {
-            out.putHex("\\x", byte);
-        } else {
-            out.put(c);
-        }
-    }
+    const auto escape = [&](unsigned char byte) { out.putHex("\\x", byte); };
+    forEachUtf8Piece(
+        text,
+        [&](std::string_view sequence) {
+            if (isC1Control(sequence) ||
+                isC0ControlOrDel(static_cast<unsigned char>(sequence[0]))) {
+                for (const char c : sequence) {
+                    escape(static_cast<unsigned char>(c));
+                }
+            } else {
+                out.put(sequence);
+            }
+        },
+        escape);
 }
 
 void writeJsonString(std::ostream& stream, std::string_view text) {
@@ -138,9 +153,9 @@ void writeJsonString(std::ostream& stream, std::string_view text) {
     out.put('"');
 }
 
-std::string escapeUnprintable(std::string_view text) {
+std::string escapeText(std::string_view text) {
     std::ostringstream out;
-    writeEscapedUnprintable(out, text);
+    writeEscapedText(out, text);
     return out.str();
 }
 

@@ -10,8 +10,10 @@
 // the escaped text reads back unambiguously. A value may be tens of
 // megabytes, so the report is written straight to its stream, never copied.
 
-// Writes `text` with every byte outside 0x20-0x7E escaped: printable ASCII.
-void writeEscapedUnprintable(std::ostream& out, std::string_view text);
+// Writes `text` for a terminal: valid UTF-8 as it is, but every control
+// character (C0, DEL and C1) and every byte that is not part of valid UTF-8
+// escaped, so that no byte acts on the terminal.
+void writeEscapedText(std::ostream& out, std::string_view text);
 
 // Writes `text` as a JSON string, in double quotes, with only the bytes that
 // are not part of valid UTF-8 escaped (as escapeInvalidUtf8 does), then
@@ -19,8 +21,8 @@ void writeEscapedUnprintable(std::ostream& out, std::string_view text);
 // "\u00XX" escape, so that no byte acts on a terminal.
 void writeJsonString(std::ostream& out, std::string_view text);
 
-// What writeEscapedUnprintable writes.
-std::string escapeUnprintable(std::string_view text);
+// What writeEscapedText writes.
+std::string escapeText(std::string_view text);
 
 // Escapes only the bytes that are not part of valid UTF-8: the result is
 // valid UTF-8, as a JSON string must be.

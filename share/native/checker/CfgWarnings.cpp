@@ -8,15 +8,35 @@
 
 #include "base/FileUtils.h"
 #include "base/tstrings.h"
+#include "launch/AppLauncher.h"
 #include "launch/ConfigReads.h"
 #include "launch/ZarnLauncher.h"
 
 namespace {
 
-const char macroNames[] = "$APPDIR, $BINDIR and $ROOTDIR";
+const char blanks[] = " \t";
+
+// "$APPDIR, $BINDIR and $ROOTDIR"
+std::string macroNames() {
+    std::string names;
+    const std::size_t count = std::size(BundleMacro::all);
+    for (std::size_t i = 0; i < count; ++i) {
+        names += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(BundleMacro::all[i]);
+    }
+    return names;
+}
 
 std::string quoted(PropertyId property) {
     return "\"" + std::string(property.name()) + "\"";
+}
+
+bool isReadAnywhere(PropertyId property) {
+    for (const ConfigRead& read : ConfigReads::all) {
+        if (read.property == property) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Where the launcher reads the property in the section; null when it does not.
@@ -38,13 +58,13 @@ std::string_view withoutCr(std::string_view text) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return tstrings::trim(text, blanks);
+}
+
+// The part of `text` that the runtime receives, which reads it as a
+// zero-terminated text.
+std::string_view upToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
 }
 
 // The known name that `text` is, give or take blanks and letter case.
@@ -81,42 +101,94 @@ void forEachMacroLikeWord(std::string_view value, const Visit& visit) {
     }
 }
 
-// What the warnings of each kind are about, for the line that counts those not shown.
-const char* const kindSubjects[] = {
-    "lines that end with a CR",
-    "unknown sections",
-    "sections given again",
-    "lines before the first section",
-    "unknown properties",
-    "properties where the launcher does not read them",
-    "single-valued properties given again",
-    "values with leading or trailing blanks",
-    "values that hold a NUL byte",
-    "\"$\" words left in values after expansion",
-    "missing splash files",
-    "relative runtime directories",
+// Calls `visit` with each bundle macro written in brackets, "${APPDIR}" or
+// "$(APPDIR)", and the macro as it must be written.
+template <class Visit>
+void forEachBracketedMacro(std::string_view value, const Visit& visit) {
+    for (const char* macro : BundleMacro::all) {
+        const std::string name(macro + 1);
+        for (const std::string& written : {"${" + name + "}", "$(" + name + ")"}) {
+            for (auto pos = value.find(written); pos != std::string_view::npos;
+                 pos = value.find(written, pos + written.size())) {
+                visit(value.substr(pos, written.size()), macro);
+            }
+        }
+    }
+}
+
+// A blank followed by "-" inside the value, as in "-Xmx1g -Xss2m"; a blank
+// within one option, as in "-Dtitle=My App", is no second option.
+bool holdsSeveralOptions(std::string_view value) {
+    const std::string_view options = trimBlanks(upToNul(value));
+    for (std::size_t i = 1; i < options.size(); ++i) {
+        if (options[i] == '-' && isBlank(options[i - 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code of each kind, and what its findings are about, for the line that
+// counts those not shown.
+struct KindInfo {
+    FindingCode code;
+    const char* subject;
 };
-static_assert(std::size(kindSubjects) == static_cast<std::size_t>(CfgWarnings::Kind::Count));
+constexpr KindInfo kinds[] = {
+    {FindingCodes::crLineEnd, "lines that end with a CR"},
+    {FindingCodes::unknownSection, "unknown sections"},
+    {FindingCodes::sectionAgain, "sections given again"},
+    {FindingCodes::beforeFirstSection, "lines before the first section"},
+    {FindingCodes::unknownProperty, "unknown properties"},
+    {FindingCodes::notReadHere, "properties where the launcher does not read them"},
+    {FindingCodes::unusedProperty, "properties the launcher never reads"},
+    {FindingCodes::valueAgain, "single-valued properties given again"},
+    {FindingCodes::valueBlanks, "values with leading or trailing blanks"},
+    {FindingCodes::valueNul, "values that hold a NUL byte"},
+    {FindingCodes::unknownMacro, "\"$\" words left in values after expansion"},
+    {FindingCodes::macroBrackets, "bundle macros in brackets"},
+    {FindingCodes::missingSplash, "missing splash files"},
+    {FindingCodes::relativeRuntime, "relative runtime directories"},
+    {FindingCodes::missingPathEntry, "missing path entries"},
+    {FindingCodes::joinedOptions, "values that hold more than one option"},
+    {FindingCodes::noEntryPoint, "missing entry points"},
+};
+static_assert(std::size(kinds) == static_cast<std::size_t>(CfgWarnings::Kind::Count));
+
+const char* severityNoun(Severity severity, bool plural) {
+    switch (severity) {
+        case Severity::Error:
+            return plural ? "errors" : "error";
+        case Severity::Warning:
+            return plural ? "warnings" : "warning";
+        case Severity::Note:
+            break;
+    }
+    return plural ? "notes" : "note";
+}
 
 }  // namespace
 
 template <class MakeMessage>
 void CfgWarnings::warn(Kind kind, std::uint64_t line, const MakeMessage& makeMessage) {
-    if (++foundOfKind[static_cast<std::size_t>(kind)] <= shownPerKind) {
-        found.push_back(CheckWarning{makeMessage(), path, line});
+    const auto index = static_cast<std::size_t>(kind);
+    if (++foundOfKind[index] <= shownPerKind) {
+        found.push_back(Finding{kinds[index].code, makeMessage(), path, line});
     }
 }
 
-std::vector<CheckWarning> CfgWarnings::warnings() const {
-    std::vector<CheckWarning> result = found;
+std::vector<Finding> CfgWarnings::findings() const {
+    std::vector<Finding> result = found;
     for (std::size_t kind = 0; kind < foundOfKind.size(); ++kind) {
         if (foundOfKind[kind] > shownPerKind) {
             const std::uint64_t rest = foundOfKind[kind] - shownPerKind;
-            result.push_back(CheckWarning{
-                std::to_string(rest) +
-                    (rest == 1 ? " more warning about " : " more warnings about ") +
-                    kindSubjects[kind] + (rest == 1 ? " is not shown" : " are not shown"),
-                path, 0});
+            const FindingCode code = kinds[kind].code;
+            result.push_back(Finding{code,
+                                     std::to_string(rest) + " more " +
+                                         severityNoun(code.severity, rest != 1) + " about " +
+                                         kinds[kind].subject +
+                                         (rest == 1 ? " is not shown" : " are not shown"),
+                                     path, 0});
         }
     }
     return result;
@@ -200,8 +272,12 @@ void CfgWarnings::observeKnownProperty(const CfgFile::Line& line, PropertyId pro
     std::vector<std::uint64_t>& lines = pending[property];
     lines.push_back(line.number);
     const ConfigRead* read = findRead(section, property);
-    if (read == nullptr) {
-        warn(Kind::NotRead, line.number, [&] {
+    if (read == nullptr && !isReadAnywhere(property)) {
+        warn(Kind::Unused, line.number, [&] {
+            return "the launcher does not read " + quoted(property) + ": the line has no effect";
+        });
+    } else if (read == nullptr) {
+        warn(Kind::NotReadHere, line.number, [&] {
             std::string message = "the launcher does not read " + quoted(property) +
                                   " in section [" + section.name() + "]";
             for (const ConfigRead& elsewhere : ConfigReads::all) {
@@ -244,6 +320,13 @@ void CfgWarnings::commitSection() {
 
 void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
     commitSection();
+    checkMacroWords(expandedCfgFile);
+    checkEntryPoint(expandedCfgFile);
+    checkFiles(expandedCfgFile);
+    checkTovelOptions(expandedCfgFile);
+}
+
+void CfgWarnings::checkMacroWords(const CfgFile& expandedCfgFile) {
     for (const SectionId& known : SectionName::all) {
         for (const auto& entry : expandedCfgFile.getProperties(known)) {
             // A lambda cannot capture a structured binding.
@@ -254,11 +337,41 @@ void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
                 forEachMacroLikeWord(values[i], [&](std::string_view word) {
                     warn(Kind::MacroLeft, line, [&] {
                         return "\"" + std::string(word) + "\" is left in the value of " +
-                               quoted(property) + " after expansion; the macros are " + macroNames;
+                               quoted(property) + " after expansion; the macros are " +
+                               macroNames();
+                    });
+                });
+                forEachBracketedMacro(values[i], [&](std::string_view written, const char* macro) {
+                    warn(Kind::MacroBrackets, line, [&] {
+                        return "\"" + std::string(written) + "\" in the value of " +
+                               quoted(property) + " is no macro and stays as it is; write " + macro;
                     });
                 });
             }
         }
+    }
+}
+
+void CfgWarnings::checkEntryPoint(const CfgFile& expandedCfgFile) {
+    const ConfigRead* const entryPoints[] = {&ConfigReads::mainClass, &ConfigReads::mainModule,
+                                             &ConfigReads::mainArchive};
+    for (const ConfigRead* read : entryPoints) {
+        if (read->in(expandedCfgFile) != nullptr) {
+            return;
+        }
+    }
+    warn(Kind::NoEntryPoint, 0, [] {
+        return "no \"app.mainclass\", \"app.mainmodule\" or \"app.maintvar\" in section "
+               "[Application]: the runtime starts with nothing to run";
+    });
+}
+
+void CfgWarnings::checkFiles(const CfgFile& expandedCfgFile) {
+    if (const auto* classPath = ConfigReads::classPath.in(expandedCfgFile)) {
+        checkPathEntries(ConfigReads::classPath, "class path", classPath->second, true);
+    }
+    if (const auto* modulePath = ConfigReads::modulePath.in(expandedCfgFile)) {
+        checkPathEntries(ConfigReads::modulePath, "module path", modulePath->second, false);
     }
     if (const auto* splash = ConfigReads::splash.in(expandedCfgFile)) {
         const std::string path = CfgFile::asString(*splash);
@@ -279,6 +392,45 @@ void CfgWarnings::checkExpanded(const CfgFile& expandedCfgFile) {
                             "\": the runtime is looked for from the current directory, not the "
                             "bundle";
                  });
+        }
+    }
+}
+
+// The runtime splits a path at its ":" and receives it up to a NUL. Joined:
+// the values make one path, as the class path does, so a NUL in one cuts
+// the values after it as well.
+void CfgWarnings::checkPathEntries(const ConfigRead& read, const std::string& what,
+                                   const std::vector<std::string>& values, bool joined) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string_view received = upToNul(values[i]);
+        std::vector<std::string> entries;
+        tstrings::split(entries, std::string(received), std::string(1, FileUtils::pathSeparator),
+                        tstrings::SkipEmpty);
+        for (const std::string& entry : entries) {
+            if (!FileUtils::isFileExists(entry)) {
+                warn(Kind::MissingPathEntry, lineOf(read.section, read.property, i),
+                     [&] { return what + " entry \"" + entry + "\" does not exist"; });
+            }
+        }
+        if (joined && received.size() != values[i].size()) {
+            return;
+        }
+    }
+}
+
+void CfgWarnings::checkTovelOptions(const CfgFile& expandedCfgFile) {
+    const ConfigRead& read = ConfigReads::tovelOptions;
+    const auto* options = read.in(expandedCfgFile);
+    if (options == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < options->second.size(); ++i) {
+        if (holdsSeveralOptions(options->second[i])) {
+            warn(Kind::JoinedOptions, lineOf(read.section, read.property, i), [&] {
+                return "the value of " + quoted(read.property) +
+                       " holds more than one option, which the runtime receives as one argument; "
+                       "give each option a line of its own";
+            });
         }
     }
 }

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
-// Something the launcher accepts silently but a packager almost never means.
-struct CheckWarning {
+#include "check/FindingCodes.h"
+
+// Something about a bundle that keeps its application from starting, or
+// that the launcher accepts silently but a packager almost never means.
+struct Finding {
+    FindingCode code;
     std::string message;
     std::string file;        // empty when no file applies
     std::uint64_t line = 0;  // 0 when no line applies
@@ -25,12 +29,13 @@ struct CheckReport {
     std::optional<std::string> libraryPathVariable;
     std::optional<std::vector<std::string>> argv;
     Load load = Load::NotReached;
-    std::vector<std::string> errors;  // the launcher's own failure message, if it would fail
-    std::vector<CheckWarning> warnings;
+    std::vector<Finding> findings;  // in the order found
 };
 
-// 1 when the launcher would fail, 2 when it would start the runtime but
-// there are warnings, 0 otherwise.
+// 1 when there is an error, else 2 when there is a warning, else 0.
 int checkStatus(const CheckReport& report);
+
+// Drops the findings of the kinds named in `codes`.
+void dropFindings(CheckReport& report, const std::vector<FindingCode>& codes);
 
 #endif  // ZELT_CHECK_CHECKREPORT_H

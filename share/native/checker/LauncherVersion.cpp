@@ -9,8 +9,8 @@
 namespace {
 
 bool isVersionByte(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '.' || c == '-' || c == '+';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+           c == '-' || c == '+';
 }
 
 // The first version text in `bytes` whose end lies within them.
@@ -47,8 +47,7 @@ std::optional<std::string> readLauncherVersion(const std::string& path) {
         sizeof(ZELT_LAUNCHER_VERSION_PREFIX) - 1 + maxLauncherVersionLength + 1;
     std::vector<char> chunk(launcherVersionChunkSize);
     std::string window;
-    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())),
-           file.gcount() > 0) {
+    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())), file.gcount() > 0) {
         window.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
         if (std::optional<std::string> version = findVersion(window)) {
             return version;
@@ -60,19 +59,21 @@ std::optional<std::string> readLauncherVersion(const std::string& path) {
     return std::nullopt;
 }
 
-std::optional<CheckWarning> launcherVersionWarning(const std::string& path,
-                                                   const std::optional<std::string>& version) {
+std::optional<Finding> launcherVersionWarning(const std::string& path,
+                                              const std::optional<std::string>& version) {
     const std::string own = zeltVersion;
     const std::string checked = "this report is what launcher " + own + " would do";
     if (!version) {
-        return CheckWarning{"the launcher names no version: it is older than " + own +
-                                " or not zelt's; " + checked,
-                            path, 0};
+        return Finding{
+            FindingCodes::launcherVersion,
+            "the launcher names no version: it is older than " + own + " or not zelt's; " + checked,
+            path, 0};
     }
     if (*version != own) {
-        return CheckWarning{"the launcher is version " + *version + ", zelt-check " + own + "; " +
-                                checked,
-                            path, 0};
+        return Finding{
+            FindingCodes::launcherVersion,
+            "the launcher is version " + *version + ", zelt-check " + own + "; " + checked, path,
+            0};
     }
     return std::nullopt;
 }

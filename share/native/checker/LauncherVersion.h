@@ -26,7 +26,7 @@ std::optional<std::string> readLauncherVersion(const std::string& path);
 
 // A warning when the launcher at `path` is another version than this
 // checker, or names none; the checker does what its own version would do.
-std::optional<CheckWarning> launcherVersionWarning(const std::string& path,
-                                                   const std::optional<std::string>& version);
+std::optional<Finding> launcherVersionWarning(const std::string& path,
+                                              const std::optional<std::string>& version);
 
 #endif  // ZELT_CHECK_LAUNCHERVERSION_H

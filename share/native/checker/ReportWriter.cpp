@@ -7,7 +7,7 @@ namespace {
 void writeTextField(std::ostream& out, const char* name, const std::optional<std::string>& value) {
     if (value) {
         out << name << ": ";
-        writeEscapedUnprintable(out, *value);
+        writeEscapedText(out, *value);
         out << "\n";
     }
 }
@@ -31,7 +31,7 @@ const char* statusText(int status) {
         case 2:
             return "the launcher would start the runtime, but see the warnings";
         default:
-            return "the launcher would fail";
+            return "the application cannot start";
     }
 }
 
@@ -58,17 +58,62 @@ void writeJsonArray(std::ostream& out, const std::vector<std::string>& items) {
     out << "]";
 }
 
-void writeJsonWarning(std::ostream& out, const CheckWarning& warning) {
-    out << "{\"message\":";
-    writeJsonString(out, warning.message);
-    if (!warning.file.empty()) {
-        out << ",\"file\":";
-        writeJsonString(out, warning.file);
+// The severities in the order of the text report: the errors last, right
+// before the status they decide.
+constexpr Severity textOrder[] = {Severity::Note, Severity::Warning, Severity::Error};
+
+const char* severityName(Severity severity) {
+    switch (severity) {
+        case Severity::Error:
+            return "error";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Note:
+            break;
     }
-    if (warning.line != 0) {
-        out << ",\"line\":" << warning.line;
+    return "note";
+}
+
+void writeTextFinding(std::ostream& out, const Finding& finding) {
+    out << severityName(finding.code.severity) << "[" << finding.code.code << "]: ";
+    if (!finding.file.empty()) {
+        writeEscapedText(out, finding.file);
+        out << ":";
+        if (finding.line != 0) {
+            out << finding.line << ":";
+        }
+        out << " ";
+    }
+    writeEscapedText(out, finding.message);
+    out << "\n";
+}
+
+void writeJsonFinding(std::ostream& out, const Finding& finding) {
+    out << "{\"code\":\"" << finding.code.code << "\",\"message\":";
+    writeJsonString(out, finding.message);
+    if (!finding.file.empty()) {
+        out << ",\"file\":";
+        writeJsonString(out, finding.file);
+    }
+    if (finding.line != 0) {
+        out << ",\"line\":" << finding.line;
     }
     out << "}";
+}
+
+// `,"{name}":[...]` with the findings of `severity`.
+void writeJsonFindings(std::ostream& out, const char* name, const CheckReport& report,
+                       Severity severity) {
+    out << ",\"" << name << "\":[";
+    const char* separator = "";
+    for (const Finding& finding : report.findings) {
+        if (finding.code.severity == severity) {
+            out << separator;
+            writeJsonFinding(out, finding);
+            separator = ",";
+        }
+    }
+    out << "]";
 }
 
 }  // namespace
@@ -83,30 +128,19 @@ void writeTextReport(std::ostream& out, const CheckReport& report) {
         out << "argv: " << report.argv->size() << "\n";
         for (std::size_t i = 0; i < report.argv->size(); ++i) {
             out << "  [" << i << "] ";
-            writeEscapedUnprintable(out, (*report.argv)[i]);
+            writeEscapedText(out, (*report.argv)[i]);
             out << "\n";
         }
     }
     if (const char* load = loadText(report.load)) {
         out << "load: " << load << "\n";
     }
-    for (const CheckWarning& warning : report.warnings) {
-        out << "warning: ";
-        if (!warning.file.empty()) {
-            writeEscapedUnprintable(out, warning.file);
-            out << ":";
-            if (warning.line != 0) {
-                out << warning.line << ":";
+    for (const Severity severity : textOrder) {
+        for (const Finding& finding : report.findings) {
+            if (finding.code.severity == severity) {
+                writeTextFinding(out, finding);
             }
-            out << " ";
         }
-        writeEscapedUnprintable(out, warning.message);
-        out << "\n";
-    }
-    for (const std::string& error : report.errors) {
-        out << "error: ";
-        writeEscapedUnprintable(out, error);
-        out << "\n";
     }
     const int status = checkStatus(report);
     out << "status: " << status << " (" << statusText(status) << ")\n";
@@ -127,16 +161,8 @@ void writeJsonReport(std::ostream& out, const CheckReport& report) {
         out << "null";
     }
     writeJsonField(out, "load", load ? std::optional<std::string>(load) : std::nullopt);
-    out << ",\"errors\":[";
-    for (std::size_t i = 0; i < report.errors.size(); ++i) {
-        out << (i ? "," : "") << "{\"message\":";
-        writeJsonString(out, report.errors[i]);
-        out << "}";
-    }
-    out << "],\"warnings\":[";
-    for (std::size_t i = 0; i < report.warnings.size(); ++i) {
-        out << (i ? "," : "");
-        writeJsonWarning(out, report.warnings[i]);
-    }
-    out << "],\"status\":" << checkStatus(report) << "}\n";
+    writeJsonFindings(out, "errors", report, Severity::Error);
+    writeJsonFindings(out, "warnings", report, Severity::Warning);
+    writeJsonFindings(out, "notes", report, Severity::Note);
+    out << ",\"status\":" << checkStatus(report) << "}\n";
 }

@@ -7,7 +7,7 @@
 
 // One "name: value" line per field the launcher got to, the argument vector
 // one argument per line with its index, then the warnings, the error and the
-// status. Every text is shown as writeEscapedUnprintable() writes it.
+// status. Every text is shown as writeEscapedText() writes it.
 void writeTextReport(std::ostream& out, const CheckReport& report);
 
 // One JSON object on one line; a field the launcher did not get to is null.

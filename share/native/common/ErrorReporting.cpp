@@ -43,7 +43,7 @@ std::string joinErrorMessages(const std::string& first, const std::string& secon
     if (last != std::string::npos) {
         result = first.substr(0, last + 1);
     }
-    const std::string tail = tstrings::trim(second, whitespace);
+    const std::string tail(tstrings::trim(second, whitespace));
     if (!result.empty() && !tail.empty()) {
         const bool endsWithPunctuation =
             std::string(";.,:!?").find(result.back()) != std::string::npos;

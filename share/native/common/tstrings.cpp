@@ -133,10 +133,10 @@ std::string Occurrences::replace(const std::string& text, const std::string& rep
     return result.append(text, start, std::string::npos);
 }
 
-std::string trim(const std::string& text, const std::string& characters) {
+std::string_view trim(std::string_view text, std::string_view characters) {
     const auto first = text.find_first_not_of(characters);
-    if (first == std::string::npos) {
-        return std::string();
+    if (first == std::string_view::npos) {
+        return std::string_view();
     }
     const auto last = text.find_last_not_of(characters);
     return text.substr(first, last - first + 1);

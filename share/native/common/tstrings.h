@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Byte-string helpers shared by the whole launcher. No encoding is
@@ -53,8 +54,9 @@ private:
     std::vector<std::size_t> fallback;
 };
 
-// Strips the leading and trailing bytes that occur in `characters`.
-std::string trim(const std::string& text, const std::string& characters);
+// Strips the leading and trailing bytes that occur in `characters`: a view
+// into `text`.
+std::string_view trim(std::string_view text, std::string_view characters);
 
 template <class It>
 std::string join(It first, It last, const std::string& delimiter) {
