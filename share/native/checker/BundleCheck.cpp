@@ -6,6 +6,8 @@
 
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "check/ArchitectureCheck.h"
+#include "check/BinaryArchitectures.h"
 #include "check/CfgWarnings.h"
 #include "check/CheckedLauncherPath.h"
 #include "check/LauncherVersion.h"
@@ -99,6 +101,25 @@ void runLauncherSteps() {
     report.load = CheckReport::Load::Loaded;
 }
 
+// The launcher's and its library's architectures, read from their headers
+// also under --no-load, and why the launcher could not load the library,
+// unless the launcher fails anyway and says why itself.
+void checkArchitectures(const std::string& launcherPath, CheckReport& report) {
+    report.launcherArchitectures = readBinaryArchitectures(launcherPath);
+    if (!report.library) {
+        return;
+    }
+    report.libraryArchitectures = readBinaryArchitectures(*report.library);
+    if (!report.errors.empty()) {
+        return;
+    }
+    for (const ArchitectureError& error :
+         architectureErrors(launcherPath, *report.launcherArchitectures, *report.library,
+                            *report.libraryArchitectures)) {
+        report.errors.push_back(error.message);
+    }
+}
+
 }  // namespace
 
 CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std::string>& args,
@@ -126,6 +147,7 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
         check.report.errors.push_back(lastError.message);
     }
     currentCheck = nullptr;
+    checkArchitectures(launcherPath, check.report);
     SysInfo::argc = 0;
     SysInfo::argv = nullptr;
     std::vector<CheckWarning>& warnings = check.report.warnings;

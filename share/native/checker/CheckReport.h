@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "check/BinaryArchitectures.h"
+
 // Something the launcher accepts silently but a packager almost never means.
 struct CheckWarning {
     std::string message;
@@ -19,9 +21,11 @@ struct CheckReport {
     enum class Load { NotReached, Skipped, Loaded };
 
     std::optional<std::string> launcherVersion;  // empty when the launcher file names none
+    std::optional<BinaryArchitectures> launcherArchitectures;
     std::optional<std::string> config;
     std::optional<std::string> runtimeDir;
     std::optional<std::string> library;
+    std::optional<BinaryArchitectures> libraryArchitectures;
     std::optional<std::string> libraryPathVariable;
     std::optional<std::vector<std::string>> argv;
     Load load = Load::NotReached;

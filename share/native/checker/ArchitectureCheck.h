@@ -1,0 +1,33 @@
+#ifndef ZELT_CHECK_ARCHITECTURECHECK_H
+#define ZELT_CHECK_ARCHITECTURECHECK_H
+
+#include <string>
+#include <vector>
+
+#include "check/BinaryArchitectures.h"
+
+// Why the launcher could not load the runtime's library, as the two files'
+// headers show without loading either.
+struct ArchitectureError {
+    enum class Kind {
+        DamagedHeader,        // a header that is cut short or names slices it does not hold
+        FormatsDiffer,        // say an ELF launcher beside a Mach-O library
+        MissingArchitecture,  // the library has no code for one the launcher runs as
+    };
+    Kind kind;
+    std::string message;
+};
+
+// The errors for the launcher at `launcherPath` and the library at
+// `libraryPath`. The launcher may be started as any architecture it holds
+// (a universal launcher under Rosetta too), so the library needs each. A
+// launcher of unknown format says nothing about what it needs.
+std::vector<ArchitectureError> architectureErrors(const std::string& launcherPath,
+                                                  const BinaryArchitectures& launcher,
+                                                  const std::string& libraryPath,
+                                                  const BinaryArchitectures& library);
+
+// The architectures' names, in the header's order.
+std::vector<std::string> architectureNames(const BinaryArchitectures& binary);
+
+#endif  // ZELT_CHECK_ARCHITECTURECHECK_H
