@@ -4,14 +4,6 @@
 
 namespace {
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
-    }
-    return text.empty() ? "none" : text;
-}
-
 // "a Mach-O file", "an ELF file", or what the header is not.
 std::string describedFormat(const BinaryArchitectures& binary) {
     switch (binary.format) {
@@ -48,6 +40,14 @@ std::vector<std::string> architectureNames(const BinaryArchitectures& binary) {
     return names;
 }
 
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text.empty() ? "none" : text;
+}
+
 std::vector<ArchitectureError> architectureErrors(const std::string& launcherPath,
                                                   const BinaryArchitectures& launcher,
                                                   const std::string& libraryPath,
@@ -72,9 +72,9 @@ std::vector<ArchitectureError> architectureErrors(const std::string& launcherPat
     }
     if (!missing.empty()) {
         errors.push_back({ArchitectureError::Kind::MissingArchitecture,
-                          libraryPath + " holds no code for " + joined(missing) +
+                          libraryPath + " holds no code for " + joinedNames(missing) +
                               ", which the launcher runs as; it holds " +
-                              joined(architectureNames(library))});
+                              joinedNames(architectureNames(library))});
     }
     return errors;
 }

@@ -30,4 +30,7 @@ std::vector<ArchitectureError> architectureErrors(const std::string& launcherPat
 // The architectures' names, in the header's order.
 std::vector<std::string> architectureNames(const BinaryArchitectures& binary);
 
+// Names as a person reads a list of them: "arm64, x86_64", or "none".
+std::string joinedNames(const std::vector<std::string>& names);
+
 #endif  // ZELT_CHECK_ARCHITECTURECHECK_H

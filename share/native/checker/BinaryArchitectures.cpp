@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <istream>
+#include <utility>
 
 #include "base/InputFile.h"
 

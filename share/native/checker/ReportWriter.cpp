@@ -19,12 +19,8 @@ void writeTextArchitectures(std::ostream& out, const char* name,
     if (!binary || binary->format == BinaryArchitectures::Format::Unknown) {
         return;
     }
-    out << name << ": ";
-    const std::vector<std::string> names = architectureNames(*binary);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        out << (i ? ", " : "") << names[i];
-    }
-    out << (names.empty() ? "none" : "") << " (" << formatName(*binary) << ")\n";
+    out << name << ": " << joinedNames(architectureNames(*binary)) << " (" << formatName(*binary)
+        << ")\n";
 }
 
 const char* loadText(CheckReport::Load load) {
