@@ -85,6 +85,7 @@ TEST(ArchitectureCheck, TheLibraryNeedsEachArchitectureOfTheLauncherInItsFormat)
                                     " is neither a Mach-O nor an ELF file, the launcher a Mach-O "
                                     "file: the launcher cannot load it"}}},
         {"a launcher of unknown format needs nothing", "#!/bin/sh\n", "not a library\n", {}},
+        {"not even a library of a format", "#!/bin/sh\n", arm64, {}},
         {"a library slice past the file's end",
          arm64,
          universalHeader({{machOX86_64, 3, 0x8000, 1}, {machOArm64, 0, fileSize, 1}}),

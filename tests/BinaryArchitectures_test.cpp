@@ -1,7 +1,9 @@
 // Reading a file's format and architectures from its fixed headers.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -286,6 +288,14 @@ TEST(BinaryArchitectures, ReadsTheFilesHeaderAndSize) {
     EXPECT_EQ(namesOf(cut), Names{"x86_64"});
     EXPECT_EQ(cut.damage, std::vector<std::string>{"slice 2 (arm64) reaches past the file's end"});
 
+    // Cut short by the file's end, not by the reader.
+    const BinaryArchitectures shortMachO = readBinaryArchitectures(
+        writeFile(dir, "short-macho", machOHeader(machOArm64).substr(0, 20)));
+    EXPECT_EQ(shortMachO.damage, std::vector<std::string>{cutShort});
+    const BinaryArchitectures shortElf = readBinaryArchitectures(
+        writeFile(dir, "short-elf", elfHeader(elfMachineX86_64).substr(0, 60)));
+    EXPECT_EQ(shortElf.damage, std::vector<std::string>{cutShort});
+
     // A header followed by far more than is read.
     const std::string large = elfHeader(elfMachineAarch64) + std::string(1 << 20, '\x55');
     EXPECT_EQ(namesOf(readBinaryArchitectures(writeFile(dir, "large", large))), Names{"arm64"});
@@ -294,13 +304,21 @@ TEST(BinaryArchitectures, ReadsTheFilesHeaderAndSize) {
 TEST(BinaryArchitectures, OnlyARegularFileIsRead) {
     const TempDir dir("zelt-arch");
     ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0644), 0);
-    for (const std::string& path :
-         {dir.path("missing"), dir.path(), dir.path("fifo"), std::string("/dev/zero")}) {
+    // Even one whose writer has put a header, and all that is read, into it.
+    ASSERT_EQ(mkfifo(dir.path("fed").c_str(), 0644), 0);
+    const int writer = ::open(dir.path("fed").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_NE(writer, -1);
+    const std::string header =
+        elfHeader(elfMachineX86_64) + std::string(architectureHeaderBytes, 'x');
+    ASSERT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    for (const std::string& path : {dir.path("missing"), dir.path(), dir.path("fifo"),
+                                    dir.path("fed"), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         const BinaryArchitectures binary = readBinaryArchitectures(path);
         EXPECT_EQ(binary.format, Format::Unknown);
         EXPECT_EQ(binary.architectures.size(), 0u);
     }
+    ::close(writer);
 }
 
 TEST(BinaryArchitectures, RealFilesOfThisBuildHoldItsProcessor) {
