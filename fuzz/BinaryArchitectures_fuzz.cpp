@@ -35,12 +35,14 @@ void removeTempFile() {
 }
 
 // What the second reading expects: the format, the CPU numbers of the whole
-// slices and how many things are damaged.
+// slices and how many things are damaged; and where the slices end, the
+// file sizes at which a slice just fits or just does not.
 struct Expected {
     BinaryArchitectures::Format format = BinaryArchitectures::Format::Unknown;
     bool universal = false;
     std::vector<std::uint32_t> cpus;
     std::size_t damage = 0;
+    std::vector<unsigned __int128> sliceEnds;
 };
 
 std::uint64_t bigEndianAt(std::string_view bytes, std::size_t at, std::size_t width) {
@@ -95,6 +97,7 @@ Expected model(std::string_view h, std::uint64_t fileSize) {
             const unsigned __int128 end =
                 static_cast<unsigned __int128>(bigEndianAt(h, at + 8, width)) +
                 bigEndianAt(h, at + 8 + width, width);
+            e.sliceEnds.push_back(end);
             if (end > fileSize) {
                 ++e.damage;
             } else {
@@ -147,6 +150,15 @@ bool isPlainName(const std::string& name) {
     return true;
 }
 
+void agreesWithModel(const BinaryArchitectures& read, const Expected& expected) {
+    check(read.format == expected.format && read.universal == expected.universal);
+    check(read.damage.size() == expected.damage);
+    check(read.architectures.size() == expected.cpus.size());
+    for (std::size_t i = 0; i < expected.cpus.size(); ++i) {
+        check(read.architectures[i].cpu == expected.cpus[i]);
+    }
+}
+
 BinaryArchitectures readExactly(const std::string& bytes, std::uint64_t fileSize) {
     // A buffer of exactly the header's size.
     const std::unique_ptr<char[]> copy(new char[bytes.size()]);
@@ -189,11 +201,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Expected expected = model(header, fileSize);
-    check(read.format == expected.format && read.universal == expected.universal);
-    check(read.damage.size() == expected.damage);
-    check(read.architectures.size() == expected.cpus.size());
-    for (std::size_t i = 0; i < expected.cpus.size(); ++i) {
-        check(read.architectures[i].cpu == expected.cpus[i]);
+    agreesWithModel(read, expected);
+    // A slice that ends at the file's last byte is whole, one byte more is not.
+    for (const unsigned __int128 end : expected.sliceEnds) {
+        for (const unsigned __int128 size : {end, end - 1}) {
+            if (size >= header.size() && size <= ~std::uint64_t{0}) {
+                const auto fitted = static_cast<std::uint64_t>(size);
+                agreesWithModel(readExactly(header, fitted), model(header, fitted));
+            }
+        }
     }
 
     // From a file that holds the header alone, the reader sees the same.
