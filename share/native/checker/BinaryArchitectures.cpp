@@ -225,21 +225,21 @@ BinaryArchitectures architecturesOfHeader(std::string_view header, std::uint64_t
     if (header.size() < 4) {
         return binary;
     }
-    switch (word(header, 0, true)) {
+    // Read big-endian, a Mach-O magic number tells the file's byte order too.
+    const std::uint32_t magic = word(header, 0, true);
+    switch (magic) {
         case machOMagic32:
         case machOMagic32Swapped:
         case machOMagic64:
-        case machOMagic64Swapped: {
+        case machOMagic64Swapped:
             binary.format = BinaryArchitectures::Format::MachO;
-            const std::uint32_t magic = word(header, 0, true);
             readThinMachO(header, magic == machOMagic64 || magic == machOMagic64Swapped,
                           magic == machOMagic32 || magic == machOMagic64, binary);
             break;
-        }
         case universalMagic:
         case universalMagic64:
             binary.format = BinaryArchitectures::Format::MachO;
-            readUniversal(header, fileSize, word(header, 0, true) == universalMagic64, binary);
+            readUniversal(header, fileSize, magic == universalMagic64, binary);
             break;
         case elfMagic:
             binary.format = BinaryArchitectures::Format::Elf;
