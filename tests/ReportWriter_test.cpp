@@ -12,6 +12,10 @@ namespace {
 TEST(ReportWriter, WritesEachReportByteForByte) {
     CheckReport full;
     full.launcherVersion = "1.0.0";
+    full.launcherArchitectures = BinaryArchitectures{
+        BinaryArchitectures::Format::MachO, true, {{"arm64", 1}, {"cpu 0x0000002A", 2}}, {}};
+    // Of no known format: left out.
+    full.libraryArchitectures = BinaryArchitectures();
     full.config = "/b/\xC3\xA9\\x.cfg";
     full.library = "lib\"q";
     full.argv = std::vector<std::string>{"",
@@ -33,6 +37,8 @@ TEST(ReportWriter, WritesEachReportByteForByte) {
 
     CheckReport warned;
     warned.config = "/c";
+    warned.launcherArchitectures =
+        BinaryArchitectures{BinaryArchitectures::Format::Elf, false, {}, {"cut short"}};
     warned.argv = std::vector<std::string>{};
     warned.load = CheckReport::Load::Skipped;
     warned.findings = {{FindingCodes::valueNul, "w", "", 0}};
@@ -48,6 +54,7 @@ TEST(ReportWriter, WritesEachReportByteForByte) {
     } cases[] = {
         {"every field and escape", full,
          "launcher_version: 1.0.0\n"
+         "launcher_architectures: arm64, cpu 0x0000002A (Mach-O universal)\n"
          "config: /b/\xC3\xA9\\x5Cx.cfg\n"
          "library: lib\"q\n"
          "argv: 9\n"
@@ -67,8 +74,11 @@ TEST(ReportWriter, WritesEachReportByteForByte) {
          "error[launcher-fails]: err\\x5C\n"
          "error[no-entry-point]: /f: file only\n"
          "status: 1 (the application cannot start)\n",
-         "{\"launcher_version\":\"1.0.0\",\"config\":\"/b/\xC3\xA9\\\\x5Cx.cfg\","
-         "\"runtime_dir\":null,\"library\":\"lib\\\"q\",\"library_path_variable\":null,"
+         "{\"launcher_version\":\"1.0.0\","
+         "\"launcher_architectures\":[\"arm64\",\"cpu 0x0000002A\"],"
+         "\"config\":\"/b/\xC3\xA9\\\\x5Cx.cfg\","
+         "\"runtime_dir\":null,\"library\":\"lib\\\"q\",\"library_architectures\":null,"
+         "\"library_path_variable\":null,"
          "\"argv\":[\"\",\"a\\u0001\\u001Fb\",\"\\u007F\",\"\\u0085\",\"\xC2\xA0\","
          "\"\\\\xFF\\\\x80\",\"\\\\xE2\\\\x82\",\"\xF0\x9F\x98\x80\",\"\\u000A\\u0009\"],"
          "\"load\":\"loaded\",\"errors\":[{\"code\":\"launcher-fails\",\"message\":\"err\\\\x5C\"},"
@@ -78,23 +88,27 @@ TEST(ReportWriter, WritesEachReportByteForByte) {
          "\"notes\":[{\"code\":\"unused-property\",\"message\":\"n\xC3\xA9\",\"file\":\"/f\","
          "\"line\":4}],\"status\":1}\n"},
         {"an empty argument vector, skipped and warned", warned,
+         "launcher_architectures: none (ELF)\n"
          "config: /c\n"
          "argv: 0\n"
          "load: skipped\n"
          "warning[value-nul]: w\n"
          "status: 2 (the launcher would start the runtime, but see the warnings)\n",
-         "{\"launcher_version\":null,\"config\":\"/c\",\"runtime_dir\":null,\"library\":null,"
+         "{\"launcher_version\":null,\"launcher_architectures\":[],\"config\":\"/c\","
+         "\"runtime_dir\":null,\"library\":null,\"library_architectures\":null,"
          "\"library_path_variable\":null,\"argv\":[],\"load\":\"skipped\",\"errors\":[],"
          "\"warnings\":[{\"code\":\"value-nul\",\"message\":\"w\"}],\"notes\":[],\"status\":2}\n"},
         {"a note alone leaves the status", noted,
          "note[unused-property]: /f:1: n\n"
          "status: 0 (the launcher would start the runtime)\n",
-         "{\"launcher_version\":null,\"config\":null,\"runtime_dir\":null,\"library\":null,"
+         "{\"launcher_version\":null,\"launcher_architectures\":null,\"config\":null,"
+         "\"runtime_dir\":null,\"library\":null,\"library_architectures\":null,"
          "\"library_path_variable\":null,\"argv\":null,\"load\":null,\"errors\":[],"
          "\"warnings\":[],\"notes\":[{\"code\":\"unused-property\",\"message\":\"n\",\"file\":"
          "\"/f\",\"line\":1}],\"status\":0}\n"},
         {"nothing reached", CheckReport(), "status: 0 (the launcher would start the runtime)\n",
-         "{\"launcher_version\":null,\"config\":null,\"runtime_dir\":null,\"library\":null,"
+         "{\"launcher_version\":null,\"launcher_architectures\":null,\"config\":null,"
+         "\"runtime_dir\":null,\"library\":null,\"library_architectures\":null,"
          "\"library_path_variable\":null,\"argv\":null,\"load\":null,\"errors\":[],"
          "\"warnings\":[],\"notes\":[],\"status\":0}\n"},
     };

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "CraftedHeaders.h"
 #include "testing/BundleFixture.h"
 #include "testing/FailureScenarios.h"
 #include "testing/Unescape.h"
@@ -555,13 +556,17 @@ TEST(ZeltCheck, TextReportShowsEachFieldAndEscapesBytes) {
 
     const ProcessResult checked =
         runCheck(bundle, checkArgs(bundle.launcherPath(), {"\xC3\xA9\\", "a\tb"}, {}));
+    // The launcher and the stand-in are built alike.
+    const std::string architectures =
+        "architectures: " + buildArchitecture() + " (" + buildFormat() + ")\n";
 
     EXPECT_EQ(checked.exitStatus, 2);
     EXPECT_EQ(checked.err, "");
     EXPECT_EQ(checked.out,
-              "launcher_version: " + std::string(zeltVersion) + "\n" +
+              "launcher_version: " + std::string(zeltVersion) + "\nlauncher_" + architectures +
                   "config: " + bundle.configPath() + "\n" +
                   "runtime_dir: " + bundle.defaultRuntimeDir() + "\n" + "library: " + lib + "\n" +
+                  "library_" + architectures +
                   "library_path_variable: " + bundle.appDir() + "\n" + "argv: 5\n" + "  [0] " +
                   bundle.launcherPath() + "\n" + "  [1] -Dzelt.app-path=" + bundle.launcherPath() +
                   "\n" + "  [2] N\n" + "  [3] \xC3\xA9\\x5C\n" + "  [4] a\\x09b\n" +
@@ -591,11 +596,21 @@ TEST(ZeltCheck, JsonKeepsValidUtf8AndEscapesTheRest) {
     EXPECT_EQ(report.at("warnings"), json::array());
 }
 
+// The first bytes of the file at `path`.
+std::string headOfFile(const std::string& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
 TEST(ZeltCheck, NoLoadSkipsALibraryThatDoesNotLoad) {
     const BundleFixture bundle;
     bundle.writeConfig(entryPointOnly);
     const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
-    bundle.writeFile(lib, "not a library\n");
+    // Its header is the stand-in's, of this build's format and processor.
+    bundle.writeFile(lib, headOfFile(ZELT_STANDIN_PATH, 64) + "not a library\n");
 
     const ProcessResult skipped = runCheck(bundle, {"--json", "--no-load", bundle.root()});
     const json report = parseReport(skipped);
@@ -609,6 +624,97 @@ TEST(ZeltCheck, NoLoadSkipsALibraryThatDoesNotLoad) {
     const json failed = parseReport(runCheck(bundle, {"--json", bundle.root()}));
     EXPECT_EQ(failed.at("status"), 1);
     EXPECT_EQ(failed.at("load"), nullptr);
+}
+
+// Bundles for macOS are often assembled on Linux, where only --no-load runs:
+// the files' headers alone show a library that the launcher cannot load.
+TEST(ZeltCheck, NoLoadReportsALibraryOfAnotherArchitecture) {
+    const struct {
+        const char* what;
+        std::string launcher;
+        std::string library;
+        std::vector<std::string> launcherArchitectures;
+        std::vector<std::string> libraryArchitectures;
+        std::string launcherLine;
+        std::string libraryLine;
+        const char* code;
+        std::string error;  // after the library's path
+    } cases[] = {
+        {"an x86_64 library beside an arm64 launcher", machOHeader(machOArm64),
+         machOHeader(machOX86_64, machOSubtypeX86All), {"arm64"}, {"x86_64"},
+         "launcher_architectures: arm64 (Mach-O)", "library_architectures: x86_64 (Mach-O)",
+         "missing-architecture", " holds no code for arm64, which the launcher runs as; it holds x86_64"},
+        {"a thin library beside a universal launcher",
+         universalHeader({{machOX86_64, 3, 0x1000, 0x10}, {machOArm64, 0, 0x2000, 0x10}}) +
+             std::string(0x2000, '\0'),
+         machOHeader(machOArm64), {"x86_64", "arm64"}, {"arm64"},
+         "launcher_architectures: x86_64, arm64 (Mach-O universal)",
+         "library_architectures: arm64 (Mach-O)", "missing-architecture",
+         " holds no code for x86_64, which the launcher runs as; it holds arm64"},
+        {"an ELF launcher beside a Mach-O library", elfHeader(elfMachineAarch64),
+         machOHeader(machOArm64), {"arm64"}, {"arm64"}, "launcher_architectures: arm64 (ELF)",
+         "library_architectures: arm64 (Mach-O)", "formats-differ",
+         " is a Mach-O file, the launcher an ELF file: the launcher cannot load it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BundleFixture bundle;
+        bundle.writeConfig(entryPointOnly);
+        const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+        // The crafted launcher names this checker's version, as a real one does.
+        bundle.writeFile(bundle.launcherPath(), c.launcher + ZELT_LAUNCHER_VERSION_PREFIX +
+                                                    std::string(zeltVersion) + '\0');
+        bundle.writeFile(lib, c.library);
+
+        const ProcessResult text = runCheck(bundle, {"--no-load", bundle.root()});
+        EXPECT_EQ(text.exitStatus, 1);
+        EXPECT_EQ(text.err, "");
+        EXPECT_NE(text.out.find("launcher_version: " + std::string(zeltVersion) + "\n" +
+                                c.launcherLine + "\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("library: " + lib + "\n" + c.libraryLine + "\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("load: skipped\nerror[" + std::string(c.code) + "]: " + lib +
+                                c.error + "\nstatus: 1 (the application cannot start)\n"),
+                  std::string::npos)
+            << text.out;
+
+        const json report = parseReport(runCheck(bundle, {"--json", "--no-load", bundle.root()}));
+        EXPECT_EQ(report.at("launcher_architectures"), c.launcherArchitectures);
+        EXPECT_EQ(report.at("library_architectures"), c.libraryArchitectures);
+        EXPECT_EQ(report.at("errors"),
+                  json::array({{{"code", c.code}, {"message", lib + c.error}}}));
+        EXPECT_EQ(report.at("status"), 1);
+    }
+}
+
+// The real launcher beside a library for another processor: the stand-in
+// whose header names RISC-V.
+TEST(ZeltCheck, ArchitecturesOfTheRealLauncherAndLibrary) {
+    const BundleFixture bundle;
+    bundle.writeConfig(entryPointOnly);
+    bundle.installRuntime();
+    const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+
+    const json good = parseReport(runCheck(bundle, {"--json", bundle.root()}));
+    EXPECT_EQ(good.at("status"), 0);
+    ASSERT_EQ(good.at("launcher_architectures").size(), 1u);
+    EXPECT_EQ(good.at("library_architectures"), good.at("launcher_architectures"));
+    const std::string own = good.at("launcher_architectures")[0];
+
+    std::string header = headOfFile(lib, 64);
+    if (header.substr(0, 4) != "\x7F" "ELF") {
+        GTEST_SKIP() << "the stand-in of this build is no ELF file";
+    }
+    bundle.writeFile(lib, header.replace(18, 2, numberBytes(elfMachineRiscV, 2, header[5] == 2)));
+    const json other = parseReport(runCheck(bundle, {"--json", "--no-load", bundle.root()}));
+    EXPECT_EQ(other.at("library_architectures"), json::array({"riscv64"}));
+    EXPECT_EQ(other.at("errors"),
+              json::array({{{"code", "missing-architecture"},
+                            {"message", lib + " holds no code for " + own +
+                                            ", which the launcher runs as; it holds riscv64"}}}));
 }
 
 // Replaces every occurrence of `from` in the file at `path` by `to`, of the
@@ -666,8 +772,8 @@ TEST(ZeltCheck, ReportsTheLaunchersVersionFromItsFile) {
         }
         // A line of its own, left out when the file names no version.
         const std::string text = runCheck(bundle, {bundle.root()}).out;
-        const std::string firstLine = c.version ? "launcher_version: " + *c.version + "\n"
-                                                : "config: " + bundle.configPath() + "\n";
+        const std::string firstLine =
+            c.version ? "launcher_version: " + *c.version + "\n" : "launcher_architectures: ";
         EXPECT_EQ(text.rfind(firstLine, 0), 0u) << text;
     }
 
@@ -843,7 +949,9 @@ TEST(ZeltCheck, HelpDescribesOptionsStatusesAndCodes) {
 TEST(ZeltCheck, OptionsCountWhereverTheyStandBeforeTheArguments) {
     const BundleFixture bundle;
     bundle.writeConfig("[Application]\napp.mainclass=M\napp.memory=1g\n");
-    bundle.writeFile(bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib", "no library");
+    // A library of this build's format and processor that does not load.
+    bundle.writeFile(bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib",
+                     headOfFile(ZELT_STANDIN_PATH, 64) + "not a library\n");
     const Args orders[] = {
         {"--json", "--no-load", bundle.root()},
         {bundle.root(), "--no-load", "--json"},

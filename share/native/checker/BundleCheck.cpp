@@ -6,6 +6,8 @@
 
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "check/ArchitectureCheck.h"
+#include "check/BinaryArchitectures.h"
 #include "check/CfgWarnings.h"
 #include "check/CheckedLauncherPath.h"
 #include "check/LauncherLocation.h"
@@ -129,6 +131,24 @@ void runLauncherSteps() {
     report.load = CheckReport::Load::Loaded;
 }
 
+// The launcher's and its library's architectures, read from their headers
+// also under --no-load, and why the launcher could not load the library,
+// unless the launcher fails anyway and says why itself.
+void checkArchitectures(const std::string& launcherPath, bool launcherFails,
+                        CheckReport& report) {
+    report.launcherArchitectures = readBinaryArchitectures(launcherPath);
+    if (!report.library) {
+        return;
+    }
+    report.libraryArchitectures = readBinaryArchitectures(*report.library);
+    if (launcherFails) {
+        return;
+    }
+    const std::vector<Finding> errors = architectureErrors(
+        launcherPath, *report.launcherArchitectures, *report.library, *report.libraryArchitectures);
+    report.findings.insert(report.findings.end(), errors.begin(), errors.end());
+}
+
 }  // namespace
 
 CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std::string>& args,
@@ -154,6 +174,7 @@ CheckReport checkLauncher(const std::string& launcherPath, const std::vector<std
     LastErrorCapture lastError;
     const bool failed = app::launch(std::nothrow, runLauncherSteps, &lastError) != 0;
     currentCheck = nullptr;
+    checkArchitectures(launcherPath, failed, check.report);
     SysInfo::argc = 0;
     SysInfo::argv = nullptr;
     std::vector<Finding>& findings = check.report.findings;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/BinaryArchitectures.h"
 #include "check/FindingCodes.h"
 
 // Something about a bundle that keeps its application from starting, or
@@ -23,9 +24,11 @@ struct CheckReport {
     enum class Load { NotReached, Skipped, Loaded };
 
     std::optional<std::string> launcherVersion;  // empty when the launcher file names none
+    std::optional<BinaryArchitectures> launcherArchitectures;  // from the launcher's header
     std::optional<std::string> config;
     std::optional<std::string> runtimeDir;
     std::optional<std::string> library;
+    std::optional<BinaryArchitectures> libraryArchitectures;  // from the library's header
     std::optional<std::string> libraryPathVariable;
     std::optional<std::vector<std::string>> argv;
     Load load = Load::NotReached;

@@ -28,6 +28,9 @@ inline constexpr FindingCode launcherFails{"launcher-fails", Severity::Error};
 inline constexpr FindingCode notExecutable{"not-executable", Severity::Error};
 inline constexpr FindingCode configCase{"config-case", Severity::Error};
 inline constexpr FindingCode noEntryPoint{"no-entry-point", Severity::Error};
+inline constexpr FindingCode damagedHeader{"damaged-header", Severity::Error};
+inline constexpr FindingCode formatsDiffer{"formats-differ", Severity::Error};
+inline constexpr FindingCode missingArchitecture{"missing-architecture", Severity::Error};
 // It starts, but probably not as meant.
 inline constexpr FindingCode launcherVersion{"launcher-version", Severity::Warning};
 inline constexpr FindingCode colonInPath{"colon-in-bundle-path", Severity::Warning};
@@ -52,7 +55,8 @@ inline constexpr FindingCode unusedProperty{"unused-property", Severity::Note};
 // Every code; the manual lists each of them.
 inline constexpr FindingCode all[] = {
     usage,          noLauncher,      twoLaunchers,       launcherFails,   notExecutable,
-    configCase,     noEntryPoint,    launcherVersion,    colonInPath,     crLineEnd,
+    configCase,     noEntryPoint,    damagedHeader, formatsDiffer, missingArchitecture,
+    launcherVersion,    colonInPath,     crLineEnd,
     unknownSection, sectionAgain,    beforeFirstSection, unknownProperty, notReadHere,
     valueAgain,     valueBlanks,     valueNul,           unknownMacro,    macroBrackets,
     missingSplash,  relativeRuntime, missingPathEntry,   joinedOptions,   unusedProperty,

@@ -1,5 +1,6 @@
 #include "check/ReportWriter.h"
 
+#include "check/ArchitectureCheck.h"
 #include "check/ByteEscape.h"
 
 namespace {
@@ -10,6 +11,16 @@ void writeTextField(std::ostream& out, const char* name, const std::optional<std
         writeEscapedText(out, *value);
         out << "\n";
     }
+}
+
+// Left out when the file was not read or its format is unknown.
+void writeTextArchitectures(std::ostream& out, const char* name,
+                            const std::optional<BinaryArchitectures>& binary) {
+    if (!binary || binary->format == BinaryArchitectures::Format::Unknown) {
+        return;
+    }
+    out << name << ": " << joinedNames(architectureNames(*binary)) << " (" << formatName(*binary)
+        << ")\n";
 }
 
 const char* loadText(CheckReport::Load load) {
@@ -56,6 +67,16 @@ void writeJsonArray(std::ostream& out, const std::vector<std::string>& items) {
         writeJsonString(out, items[i]);
     }
     out << "]";
+}
+
+void writeJsonArchitectures(std::ostream& out, const char* name,
+                            const std::optional<BinaryArchitectures>& binary) {
+    out << ",\"" << name << "\":";
+    if (binary && binary->format != BinaryArchitectures::Format::Unknown) {
+        writeJsonArray(out, architectureNames(*binary));
+    } else {
+        out << "null";
+    }
 }
 
 // The severities in the order of the text report: the errors last, right
@@ -120,9 +141,11 @@ void writeJsonFindings(std::ostream& out, const char* name, const CheckReport& r
 
 void writeTextReport(std::ostream& out, const CheckReport& report) {
     writeTextField(out, "launcher_version", report.launcherVersion);
+    writeTextArchitectures(out, "launcher_architectures", report.launcherArchitectures);
     writeTextField(out, "config", report.config);
     writeTextField(out, "runtime_dir", report.runtimeDir);
     writeTextField(out, "library", report.library);
+    writeTextArchitectures(out, "library_architectures", report.libraryArchitectures);
     writeTextField(out, "library_path_variable", report.libraryPathVariable);
     if (report.argv) {
         out << "argv: " << report.argv->size() << "\n";
@@ -150,9 +173,11 @@ void writeJsonReport(std::ostream& out, const CheckReport& report) {
     const char* load = loadText(report.load);
     out << "{\"launcher_version\":";
     writeJsonValue(out, report.launcherVersion);
+    writeJsonArchitectures(out, "launcher_architectures", report.launcherArchitectures);
     writeJsonField(out, "config", report.config);
     writeJsonField(out, "runtime_dir", report.runtimeDir);
     writeJsonField(out, "library", report.library);
+    writeJsonArchitectures(out, "library_architectures", report.libraryArchitectures);
     writeJsonField(out, "library_path_variable", report.libraryPathVariable);
     out << ",\"argv\":";
     if (report.argv) {
