@@ -456,6 +456,31 @@ TEST(ZarnLauncher, StartLogsLibraryAndArgumentsBeforeTheEntryPoint) {
         err.finish());
 }
 
+// Each half alone, so that the test of either one is seen: nothing of the
+// block is read and the entry point is never reached.
+TEST(ZarnLauncher, StartRefusesABlockWithoutLibraryPathOrArguments) {
+    const ScopedEnv debug("ZELT_DEBUG", "true");
+    char path[] = "/rt/lib/libxelo.dylib";
+    char program[] = "/b/app";
+    char* argv[] = {program, nullptr};
+    const struct {
+        const char* what;
+        ZarnlLauncherData data;
+    } cases[] = {
+        {"arguments", {path, 1, nullptr}},
+        {"library path", {nullptr, 1, argv}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        entry = EntryCall();
+        StderrCapture err;
+        EXPECT_EQ(-1, zarnLauncherStartZarn(&c.data, reinterpret_cast<void*>(fakeXeloLaunch)));
+        EXPECT_EQ(std::string("zarnLauncherStartZarn: launcher data without ") + c.what + "\n",
+                  err.finish());
+        EXPECT_EQ(0, entry.calls);
+    }
+}
+
 // --- The request ---------------------------------------------------------
 
 TEST_F(ZarnLauncherLogTest, RequestTracesItsCreationAndDestruction) {
