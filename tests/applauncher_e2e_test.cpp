@@ -203,6 +203,19 @@ TEST_F(LauncherTest, LibraryLocationsAndPreference) {
     EXPECT_EQ(usedLibrary(), lib);
 }
 
+// Runtimes ship their libraries as links to versioned files: only what the
+// link leads to must be a regular file.
+TEST_F(LauncherTest, LibraryThroughALinkToARegularFileLoads) {
+    bundle.writeConfig("[Application]\n");
+    const std::string real = bundle.tempDir() + "/real";
+    bundle.installRuntime(BundleFixture::RuntimeLib::Lib, real);
+    const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+    std::filesystem::create_directories(std::filesystem::path(lib).parent_path());
+    std::filesystem::create_symlink(real + "/Contents/Home/lib/libxelo.dylib", lib);
+
+    EXPECT_EQ(launchedArgs(bundle.run()), (Args{exe(), appPath()}));
+}
+
 TEST_F(LauncherTest, RuntimeDirectoryFromTheConfiguration) {
     const std::string elsewhere = bundle.tempDir() + "/shared-runtime";
     bundle.installRuntime(BundleFixture::RuntimeLib::Lib, elsewhere);

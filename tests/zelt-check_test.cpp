@@ -515,6 +515,24 @@ TEST(ZeltCheck, NoLoadSkipsALibraryThatDoesNotLoad) {
     EXPECT_EQ(failed.at("load"), nullptr);
 }
 
+// A FIFO would hold the loader, or the launcher's own search, forever: it
+// fails at once, also where nothing is loaded.
+TEST(ZeltCheck, RuntimeLibraryThatIsAFifoFailsWithOrWithoutLoading) {
+    const BundleFixture bundle;
+    bundle.writeConfig("[Application]\n");
+    const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+    fs::create_directories(fs::path(lib).parent_path());
+    ASSERT_EQ(mkfifo(lib.c_str(), 0644), 0);
+
+    for (const Args& options : {Args{"--json"}, Args{"--json", "--no-load"}}) {
+        const json report = parseReport(runCheck(bundle, checkArgs(bundle.root(), {}, options)));
+        EXPECT_EQ(report.at("status"), 1);
+        EXPECT_EQ(report.at("load"), nullptr);
+        EXPECT_EQ(report.at("errors"),
+                  json::array({{{"message", "ZARN library \"" + lib + "\" is not a regular file"}}}));
+    }
+}
+
 // Replaces every occurrence of `from` in the file at `path` by `to`, of the
 // same length. (Debug information may hold a copy of a constant.)
 void replaceInFile(const std::string& path, const std::string& from, const std::string& to) {
