@@ -372,6 +372,24 @@ TEST(ZarnLauncher, LogWritesOnlyWhenTheSwitchIsExactlyTrue) {
     }
 }
 
+// The line is formatted whole before it is shown, also when it is longer
+// than the launcher's own buffer.
+TEST(ZarnLauncher, LogShowsControlBytesAsEscapes) {
+    const ScopedEnv debug("ZELT_DEBUG", "true");
+    {
+        StderrCapture err;
+        zarnLauncherLog("[%s] %d", "a\x1B[0m\r\n\x7F\t\xC3\xA9", 7);
+        EXPECT_EQ("[a\\x1B[0m\\r\\n\\x7F\t\xC3\xA9] 7\n", err.finish());
+    }
+    for (const std::size_t length : {1022u, 1023u, 1024u, 1025u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string value = std::string(length - 1, 'v') + "\x01";
+        StderrCapture err;
+        zarnLauncherLog("%s", value.c_str());
+        EXPECT_EQ(std::string(length - 1, 'v') + "\\x01\n", err.finish());
+    }
+}
+
 struct EntryCall {
     int calls = 0;
     int32_t argc = 0;

@@ -336,16 +336,18 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
                          failure.env, failure.workingDir);
             EXPECT_EQ(checked.exitStatus, 1);
             EXPECT_EQ(checked.err, "");
-            // Both reports escape the bytes of a message that are not plain text.
+            // Both reports hold the message byte for byte, under escapes of their
+            // own for the bytes that are not plain text.
             if (asJson) {
                 const json report = parseReport(checked);
                 const json& errors = report.at("errors");
                 ASSERT_EQ(errors.size(), 1u) << errors.dump();
                 EXPECT_EQ(errors[0].size(), 1u);
-                EXPECT_EQ(unescape(errors[0].at("message")), failure.line);
+                EXPECT_EQ(unescape(errors[0].at("message")), failure.reportedMessage());
                 EXPECT_EQ(report.at("status"), 1);
             } else {
-                EXPECT_NE(unescape(checked.out).find("error: " + failure.line + "\nstatus: 1 "),
+                EXPECT_NE(unescape(checked.out)
+                              .find("error: " + failure.reportedMessage() + "\nstatus: 1 "),
                           std::string::npos)
                     << checked.out;
             }
