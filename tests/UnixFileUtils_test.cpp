@@ -51,10 +51,11 @@ TEST_F(FileSystemTest, IsRegularFile) {
         std::string path;
         bool regular;
     } cases[] = {
-        {"file", true},       {dir.path("filelink"), true}, {"dir", false},
-        {"fifo", false},      {"fifolink", false},          {"devlink", false},
-        {"dangling", false},  {"missing", false},           {"", false},
-        {std::string("file\0", 5), false},
+        {"file", true},      {dir.path("filelink"), true},
+        {"dir", false},      {"fifo", false},
+        {"fifolink", false}, {"devlink", false},
+        {"dangling", false}, {"missing", false},
+        {"", false},         {std::string("file\0", 5), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileUtils::isRegularFile(c.path), c.regular) << c.path;

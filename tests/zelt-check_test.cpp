@@ -530,8 +530,9 @@ TEST(ZeltCheck, RuntimeLibraryThatIsAFifoFailsWithOrWithoutLoading) {
         const json report = parseReport(runCheck(bundle, checkArgs(bundle.root(), {}, options)));
         EXPECT_EQ(report.at("status"), 1);
         EXPECT_EQ(report.at("load"), nullptr);
-        EXPECT_EQ(report.at("errors"),
-                  json::array({{{"message", "ZARN library \"" + lib + "\" is not a regular file"}}}));
+        EXPECT_EQ(
+            report.at("errors"),
+            json::array({{{"message", "ZARN library \"" + lib + "\" is not a regular file"}}}));
     }
 }
 

@@ -225,18 +225,17 @@ void zarnLauncherLog(const char* format, ...) {
     va_copy(again, values);
     const int length = std::vsnprintf(buffer, sizeof(buffer), format, values);
     va_end(values);
-    std::string_view line(buffer, length < 0 ? 0 : std::min<std::size_t>(length, sizeof(buffer) - 1));
+    // A format the C library cannot format shows as an empty line.
+    const std::size_t size = length < 0 ? 0 : static_cast<std::size_t>(length);
+    std::string_view line(buffer, std::min(size, sizeof(buffer) - 1));
     const std::unique_ptr<char, decltype(&std::free)> whole(
-        line.size() < static_cast<std::size_t>(length) ? static_cast<char*>(std::malloc(length + 1u))
-                                                        : nullptr,
-        &std::free);
-    if (whole != nullptr && std::vsnprintf(whole.get(), length + 1u, format, again) == length) {
-        line = std::string_view(whole.get(), static_cast<std::size_t>(length));
+        size > line.size() ? static_cast<char*>(std::malloc(size + 1)) : nullptr, &std::free);
+    if (whole != nullptr && std::vsnprintf(whole.get(), size + 1, format, again) == length) {
+        line = std::string_view(whole.get(), size);
     }
     va_end(again);
-    forEachVisiblePiece(line, [](const char* piece, std::size_t size) {
-        std::fwrite(piece, 1, size, stderr);
-    });
+    forEachVisiblePiece(
+        line, [](const char* piece, std::size_t size) { std::fwrite(piece, 1, size, stderr); });
     std::fputc('\n', stderr);
 }
 

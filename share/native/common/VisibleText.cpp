@@ -24,6 +24,7 @@ std::size_t controlEscape(unsigned char byte, char (&escape)[4]) {
 std::string withVisibleControls(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
-    forEachVisiblePiece(text, [&](const char* piece, std::size_t size) { shown.append(piece, size); });
+    forEachVisiblePiece(text,
+                        [&](const char* piece, std::size_t size) { shown.append(piece, size); });
     return shown;
 }
