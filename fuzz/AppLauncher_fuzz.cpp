@@ -31,6 +31,7 @@
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/VisibleText.h"
 #include "config/CfgFile.h"
 #include "fuzz/FuzzInput.h"
 #include "launch/AppLauncher.h"
@@ -92,6 +93,16 @@ void checkLibPath(const std::optional<std::string>& before, const std::string& a
     check(entriesAfter.back() == appDir && entriesAfter.back()[0] == '/');
     check(entriesAfter.size() == (wasEmpty ? 1 : entries.size() + 1));
     check(wasEmpty || std::equal(entries.begin(), entries.end(), entriesAfter.begin()));
+}
+
+// What a user sees of a failure is one line that acts on no terminal,
+// whatever bytes the configuration and the bundle's path put into it.
+void checkShownAsOneLine(const std::string& message) {
+    const std::string shown = withVisibleControls(message);
+    check(std::none_of(shown.begin(), shown.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    }));
 }
 
 // The C library keeps every value the variable ever had, so free-form
@@ -211,14 +222,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CfgFile cfg;
     try {
         cfg = launcher.expandCfgFile(CfgFile::load(input, "fuzz.cfg"));
-    } catch (const ZeltError<std::runtime_error>&) {
+    } catch (const ZeltError<std::runtime_error>& e) {
+        checkShownAsOneLine(e.rawMessage());
         return 0;  // a malformed file or a runaway expansion: reported, not a fault
     }
     std::unique_ptr<Zarn> request;
     try {
         request.reset(launcher.createZarnLauncher(cfg));
-    } catch (const ZeltError<std::runtime_error>&) {
+    } catch (const ZeltError<std::runtime_error>& e) {
         // no runtime: reported, after the library search path was extended
+        checkShownAsOneLine(e.rawMessage());
     }
     checkLibPath(before, appDir);
     // A launch nested in this one finds the variable extended and keeps it.

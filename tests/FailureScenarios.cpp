@@ -299,6 +299,44 @@ const std::vector<FailureScenario>& failureScenarios() {
              return started(b,
                             "Failed to find ZARN in \"" + b.root() + "/other\\0/rest\" directory.");
          }},
+        // Refused before the loader opens it: it would wait for a writer.
+        {"runtime library is a FIFO without a writer",
+         "ZARN library \"{library}\" is not a regular file", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             fs::create_directories(fs::path(runtimeLibrary(b)).parent_path());
+             EXPECT_EQ(mkfifo(runtimeLibrary(b).c_str(), 0644), 0);
+             return started(b, "ZARN library \"" + runtimeLibrary(b) + "\" is not a regular file");
+         }},
+        {"runtime library is a link to a device",
+         "ZARN library \"{library}\" is not a regular file", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             fs::create_directories(fs::path(runtimeLibrary(b)).parent_path());
+             fs::create_symlink("/dev/zero", runtimeLibrary(b));
+             return started(b, "ZARN library \"" + runtimeLibrary(b) + "\" is not a regular file");
+         }},
+        // A value of a CR LF file ends with its CR, which the line shows.
+        {"runtime directory from a CR LF configuration",
+         "Failed to find ZARN in \"{dir}\" directory.", "Root.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\r\napp.runtime=$ROOTDIR/rt\r\n");
+             Provoked provoked =
+                 started(b, "Failed to find ZARN in \"" + b.root() + "/rt\\r\" directory.");
+             provoked.message = "Failed to find ZARN in \"" + b.root() + "/rt\r\" directory.";
+             return provoked;
+         }},
+        // Neither drives the terminal nor splits the line.
+        {"bundle path holding an escape sequence and a newline",
+         "Failed to find ZARN in \"{dir}\" directory.", "E\x1B[7m\nR.app", true,
+         [](const BundleFixture& b) {
+             b.writeConfig("[Application]\n");
+             Provoked provoked = started(b, "Failed to find ZARN in \"" + b.tempDir() +
+                                                "/E\\x1B[7m\\nR.app/Contents/runtime\" directory.");
+             provoked.message =
+                 "Failed to find ZARN in \"" + b.defaultRuntimeDir() + "\" directory.";
+             return provoked;
+         }},
         {"runtime library that is no library", "dlopen({library}) failed. Error: {error}",
          "Root.app", true,
          [](const BundleFixture& b) {

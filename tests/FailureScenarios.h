@@ -14,6 +14,10 @@
 // How a broken bundle meets the launcher.
 struct Provoked {
     std::string line;  // exactly what the launcher prints
+    // The failure's own text, byte for byte, as zelt-check reports it: the
+    // line shows each of its control bytes as an escape. Empty when the
+    // text is the line itself.
+    std::string message;
     // The path the launcher is started by, the directory it is started in
     // and what the environment adds.
     std::string launcher;
@@ -24,6 +28,8 @@ struct Provoked {
     void (*insideRunWrapper)() = nullptr;
     // Why this machine cannot provoke the failure; empty when it can.
     std::string notHere;
+
+    std::string reportedMessage() const { return message.empty() ? line : message; }
 };
 
 struct FailureScenario {

@@ -37,6 +37,31 @@ TEST_F(FileSystemTest, IsFileExistsFollowsLinks) {
     EXPECT_FALSE(FileUtils::isFileExists(std::string("dir\0/x", 6)));
 }
 
+// Links followed: a link to a file is one, a FIFO, a device, a directory and
+// a link to any of them are not.
+TEST_F(FileSystemTest, IsRegularFile) {
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    std::ofstream("file") << "x";
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    ASSERT_EQ(symlink("file", "filelink"), 0);
+    ASSERT_EQ(symlink("fifo", "fifolink"), 0);
+    ASSERT_EQ(symlink("/dev/null", "devlink"), 0);
+    ASSERT_EQ(symlink("missing", "dangling"), 0);
+    const struct {
+        std::string path;
+        bool regular;
+    } cases[] = {
+        {"file", true},      {dir.path("filelink"), true},
+        {"dir", false},      {"fifo", false},
+        {"fifolink", false}, {"devlink", false},
+        {"dangling", false}, {"missing", false},
+        {"", false},         {std::string("file\0", 5), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtils::isRegularFile(c.path), c.regular) << c.path;
+    }
+}
+
 TEST_F(FileSystemTest, ToAbsolutePath) {
     EXPECT_EQ(FileUtils::toAbsolutePath(""), dir.path());
     EXPECT_EQ(FileUtils::toAbsolutePath("a/../b/./c"), dir.path("a/../b/./c"));

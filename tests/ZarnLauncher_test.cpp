@@ -372,6 +372,24 @@ TEST(ZarnLauncher, LogWritesOnlyWhenTheSwitchIsExactlyTrue) {
     }
 }
 
+// The line is formatted whole before it is shown, also when it is longer
+// than the launcher's own buffer.
+TEST(ZarnLauncher, LogShowsControlBytesAsEscapes) {
+    const ScopedEnv debug("ZELT_DEBUG", "true");
+    {
+        StderrCapture err;
+        zarnLauncherLog("[%s] %d", "a\x1B[0m\r\n\x7F\t\xC3\xA9", 7);
+        EXPECT_EQ("[a\\x1B[0m\\r\\n\\x7F\t\xC3\xA9] 7\n", err.finish());
+    }
+    for (const std::size_t length : {1022u, 1023u, 1024u, 1025u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string value = std::string(length - 1, 'v') + "\x01";
+        StderrCapture err;
+        zarnLauncherLog("%s", value.c_str());
+        EXPECT_EQ(std::string(length - 1, 'v') + "\\x01\n", err.finish());
+    }
+}
+
 struct EntryCall {
     int calls = 0;
     int32_t argc = 0;
@@ -454,6 +472,31 @@ TEST(ZarnLauncher, StartLogsLibraryAndArgumentsBeforeTheEntryPoint) {
         "xelo arg[1]: [a b]\n"
         "entry point\n",
         err.finish());
+}
+
+// Each half alone, so that the test of either one is seen: nothing of the
+// block is read and the entry point is never reached.
+TEST(ZarnLauncher, StartRefusesABlockWithoutLibraryPathOrArguments) {
+    const ScopedEnv debug("ZELT_DEBUG", "true");
+    char path[] = "/rt/lib/libxelo.dylib";
+    char program[] = "/b/app";
+    char* argv[] = {program, nullptr};
+    const struct {
+        const char* what;
+        ZarnlLauncherData data;
+    } cases[] = {
+        {"arguments", {path, 1, nullptr}},
+        {"library path", {nullptr, 1, argv}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        entry = EntryCall();
+        StderrCapture err;
+        EXPECT_EQ(-1, zarnLauncherStartZarn(&c.data, reinterpret_cast<void*>(fakeXeloLaunch)));
+        EXPECT_EQ(std::string("zarnLauncherStartZarn: launcher data without ") + c.what + "\n",
+                  err.finish());
+        EXPECT_EQ(0, entry.calls);
+    }
 }
 
 // --- The request ---------------------------------------------------------

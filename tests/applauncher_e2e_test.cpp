@@ -203,6 +203,19 @@ TEST_F(LauncherTest, LibraryLocationsAndPreference) {
     EXPECT_EQ(usedLibrary(), lib);
 }
 
+// Runtimes ship their libraries as links to versioned files: only what the
+// link leads to must be a regular file.
+TEST_F(LauncherTest, LibraryThroughALinkToARegularFileLoads) {
+    bundle.writeConfig("[Application]\n");
+    const std::string real = bundle.tempDir() + "/real";
+    bundle.installRuntime(BundleFixture::RuntimeLib::Lib, real);
+    const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+    std::filesystem::create_directories(std::filesystem::path(lib).parent_path());
+    std::filesystem::create_symlink(real + "/Contents/Home/lib/libxelo.dylib", lib);
+
+    EXPECT_EQ(launchedArgs(bundle.run()), (Args{exe(), appPath()}));
+}
+
 TEST_F(LauncherTest, RuntimeDirectoryFromTheConfiguration) {
     const std::string elsewhere = bundle.tempDir() + "/shared-runtime";
     bundle.installRuntime(BundleFixture::RuntimeLib::Lib, elsewhere);
@@ -322,6 +335,33 @@ TEST_F(LauncherTest, TraceOfASuccessfulRun) {
         EXPECT_TRUE(std::regex_match(trace[i], std::regex(expected[i])))
             << "line " << i << ": " << trace[i];
     }
+}
+
+// Each record and launch-block line stays one line that drives no terminal;
+// the runtime still receives every byte.
+TEST_F(LauncherTest, TraceShowsControlBytesAsEscapes) {
+    bundle.writeConfig("[Application]\napp.splash=$APPDIR/s\x1B[2J.png\n");
+    bundle.installRuntime();
+    const Args odd{"a\x1B[31mb", "c\r\nd", "tab\tend", std::string("\x7F\x01\x1F ~"),
+                   "\xC3\xA9\\0\\n"};
+
+    const ProcessResult result = bundle.run(odd, {debugOn});
+
+    Args expected{exe(), appPath()};
+    expected.insert(expected.end(), odd.begin(), odd.end());
+    EXPECT_EQ(launchedArgs(result), expected);
+    for (const std::string& line : Args{
+             "Splash property ignored. File \"" + appDir() + "/s\\x1B[2J.png\" not found\n",
+             "\nxelo arg[2]: [a\\x1B[31mb]\n",
+             "\nxelo arg[3]: [c\\r\\nd]\n",
+             "\nxelo arg[4]: [tab\tend]\n",
+             "\nxelo arg[5]: [\\x7F\\x01\\x1F ~]\n",
+             "\nxelo arg[6]: [\xC3\xA9\\0\\n]\n",
+         }) {
+        EXPECT_NE(result.err.find(line), std::string::npos) << line << "\nin:\n" << result.err;
+    }
+    EXPECT_EQ(result.err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(result.err.find('\r'), std::string::npos);
 }
 
 TEST_F(LauncherTest, TraceOfAFailedRunEndsWithTheRawMessage) {

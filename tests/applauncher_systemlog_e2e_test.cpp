@@ -115,6 +115,23 @@ TEST_F(SystemLogTest, LongLineIsWholeOnStandardErrorAndCutInTheRecord) {
               failureRecords(logged, {line.substr(0, SystemLog::maxRecordBytes) + "..."}));
 }
 
+// The record is the line the user sees: a CR of a CR LF file and an escape
+// sequence show as escapes in both.
+TEST_F(SystemLogTest, ControlBytesShowAsEscapesInTheRecordToo) {
+    bundle.writeConfig("[Application]\r\napp.runtime=$ROOTDIR/rt\x1B[2J\r\n");
+
+    const LoggedRun logged = run({});
+    if (!logged.skipped.empty()) {
+        GTEST_SKIP() << logged.skipped;
+    }
+
+    const std::string line =
+        "Failed to find ZARN in \"" + bundle.root() + "/rt\\x1B[2J\\r\" directory.";
+    EXPECT_EQ(logged.process.exitStatus, 1);
+    EXPECT_EQ(logged.process.err, line + "\n");
+    EXPECT_EQ(logged.records, failureRecords(logged, {line}));
+}
+
 TEST_F(SystemLogTest, SuccessfulRunLeavesNothing) {
     bundle.writeConfig("[Application]\napp.mainclass=M\n");
     bundle.installRuntime();

@@ -347,7 +347,8 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
                          failure.env, failure.workingDir);
             EXPECT_EQ(checked.exitStatus, 1);
             EXPECT_EQ(checked.err, "");
-            // Both reports escape the bytes of a message that are not plain text.
+            // Both reports hold the message byte for byte, under escapes of their
+            // own for the bytes that are not plain text.
             // Other errors of the bundle may come before the launcher's failure.
             if (asJson) {
                 const json report = parseReport(checked);
@@ -356,11 +357,11 @@ TEST(ZeltCheck, EachLauncherFailureWithTheLaunchersMessage) {
                 const json& failed = errors.back();
                 EXPECT_EQ(failed.size(), 2u);
                 EXPECT_EQ(failed.at("code"), "launcher-fails");
-                EXPECT_EQ(unescape(failed.at("message")), failure.line);
+                EXPECT_EQ(unescape(failed.at("message")), failure.reportedMessage());
                 EXPECT_EQ(report.at("status"), 1);
             } else {
                 EXPECT_NE(unescape(checked.out)
-                              .find("error[launcher-fails]: " + failure.line + "\nstatus: 1 "),
+                              .find("error[launcher-fails]: " + failure.reportedMessage() + "\nstatus: 1 "),
                           std::string::npos)
                     << checked.out;
             }
@@ -715,6 +716,26 @@ TEST(ZeltCheck, ArchitecturesOfTheRealLauncherAndLibrary) {
               json::array({{{"code", "missing-architecture"},
                             {"message", lib + " holds no code for " + own +
                                             ", which the launcher runs as; it holds riscv64"}}}));
+}
+
+// A FIFO would hold the loader, or the launcher's own search, forever: it
+// fails at once, also where nothing is loaded.
+TEST(ZeltCheck, RuntimeLibraryThatIsAFifoFailsWithOrWithoutLoading) {
+    const BundleFixture bundle;
+    bundle.writeConfig(entryPointOnly);
+    const std::string lib = bundle.defaultRuntimeDir() + "/Contents/Home/lib/libxelo.dylib";
+    fs::create_directories(fs::path(lib).parent_path());
+    ASSERT_EQ(mkfifo(lib.c_str(), 0644), 0);
+
+    for (const Args& options : {Args{"--json"}, Args{"--json", "--no-load"}}) {
+        const json report = parseReport(runCheck(bundle, checkArgs(bundle.root(), {}, options)));
+        EXPECT_EQ(report.at("status"), 1);
+        EXPECT_EQ(report.at("load"), nullptr);
+        EXPECT_EQ(
+            report.at("errors"),
+            json::array({{{"code", "launcher-fails"},
+                          {"message", "ZARN library \"" + lib + "\" is not a regular file"}}}));
+    }
 }
 
 // Replaces every occurrence of `from` in the file at `path` by `to`, of the

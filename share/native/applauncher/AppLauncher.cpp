@@ -35,6 +35,12 @@ std::string findZarnLib(const CfgFile& cfgFile, const std::string& defaultRuntim
     for (const auto& name : zarnLibNames) {
         const std::string path = FileUtils::combinePath(*runtimeDir, name);
         if (FileUtils::isFileExists(path)) {
+            // The loader would open a FIFO and wait for a writer forever.
+            if (!FileUtils::isRegularFile(path)) {
+                throw makeException(tstrings::any()
+                                        << "ZARN library \"" << path << "\" is not a regular file",
+                                    ZELT_SOURCE_POS);
+            }
             return path;
         }
     }

@@ -12,6 +12,7 @@
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/VisibleText.h"
 #include "config/CfgFile.h"
 #include "launch/ConfigReads.h"
 #include "launch/LaunchBlock.h"
@@ -205,7 +206,9 @@ ZarnlLauncherData* zarnLauncherCreateZarnlLauncherData(const ZarnlLauncherAPI* a
 }
 
 // Reads the switch itself rather than through SysInfo: the runtime side may
-// call this, so it must neither allocate nor throw.
+// call this, so it must not throw. The line is formatted before it is shown,
+// so that a control byte of a value shows as an escape; a line longer than
+// the buffer takes memory of its own, and is shown cut when there is none.
 void zarnLauncherLog(const char* format, ...) {
     const char* const debug = std::getenv("ZELT_DEBUG");
     if (debug == nullptr || std::strcmp(debug, "true") != 0) {
@@ -215,10 +218,24 @@ void zarnLauncherLog(const char* format, ...) {
         std::fputs("zarnLauncherLog: null format\n", stderr);
         return;
     }
+    char buffer[1024];
     va_list values;
     va_start(values, format);
-    std::vfprintf(stderr, format, values);
+    va_list again;
+    va_copy(again, values);
+    const int length = std::vsnprintf(buffer, sizeof(buffer), format, values);
     va_end(values);
+    // A format the C library cannot format shows as an empty line.
+    const std::size_t size = length < 0 ? 0 : static_cast<std::size_t>(length);
+    std::string_view line(buffer, std::min(size, sizeof(buffer) - 1));
+    const std::unique_ptr<char, decltype(&std::free)> whole(
+        size > line.size() ? static_cast<char*>(std::malloc(size + 1)) : nullptr, &std::free);
+    if (whole != nullptr && std::vsnprintf(whole.get(), size + 1, format, again) == length) {
+        line = std::string_view(whole.get(), size);
+    }
+    va_end(again);
+    forEachVisiblePiece(
+        line, [](const char* piece, std::size_t size) { std::fwrite(piece, 1, size, stderr); });
     std::fputc('\n', stderr);
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <sstream>
 
+#include "base/Utf8.h"
+
 namespace {
 
 // Gathers the output in a small buffer of its own and hands it to the stream
@@ -44,50 +46,12 @@ private:
     std::size_t used = 0;
 };
 
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-// Overlong forms, surrogates and code points above U+10FFFF are not well formed.
-std::size_t utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    unsigned char min = 0x80;
-    unsigned char max = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        min = lead == 0xE0 ? 0xA0 : 0x80;
-        max = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        min = lead == 0xF0 ? 0x90 : 0x80;
-        max = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < min || byte(1) > max) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!isContinuation(byte(i))) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // Calls `keep` with each well-formed UTF-8 sequence of `text` but a
 // backslash, and `escape` with each other byte, in order.
 template <class Keep, class Escape>
 void forEachUtf8Piece(std::string_view text, const Keep& keep, const Escape& escape) {
     while (!text.empty()) {
-        const std::size_t length = utf8SequenceLength(text);
+        const std::size_t length = Utf8::sequenceLength(text);
         if (length == 0 || text[0] == '\\') {
             escape(static_cast<unsigned char>(text[0]));
             text.remove_prefix(1);

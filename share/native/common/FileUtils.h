@@ -31,12 +31,14 @@ std::string replaceSuffix(const std::string& path, const std::string& newSuffix)
 extern const char pathSeparator;
 std::string stripExeSuffix(const std::string& path);
 
-// Asking the file system: whether anything is there (links followed), a
-// relative path made absolute against the current directory, and the
-// absolute path of what `path` names with every link, "." and ".." resolved
-// (throws when the system cannot resolve it). A path holding a NUL names
-// nothing: the system would see only the text before it.
+// Asking the file system: whether anything is there and whether it is a
+// regular file (links followed), a relative path made absolute against the
+// current directory, and the absolute path of what `path` names with every
+// link, "." and ".." resolved (throws when the system cannot resolve it). A
+// path holding a NUL names nothing: the system would see only the text
+// before it.
 bool isFileExists(const std::string& path);
+bool isRegularFile(const std::string& path);
 std::string toAbsolutePath(const std::string& path);
 std::string toCanonicalPath(const std::string& path);
 

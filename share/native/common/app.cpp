@@ -6,6 +6,7 @@
 #include "base/ErrorReporting.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
+#include "base/VisibleText.h"
 #include "platform/SysInfo.h"
 #include "platform/SystemLog.h"
 
@@ -38,7 +39,7 @@ class StandardLogAppender : public LogAppender {
 public:
     void append(const LogEvent& event) override {
         std::cerr << "[" << event.levelName << "] " << event.sourceFile << ":" << event.sourceLine
-                  << ": " << event.message << std::endl;
+                  << ": " << withVisibleControls(event.message) << std::endl;
     }
 };
 
@@ -58,9 +59,9 @@ std::string launcherName() noexcept {
 class LastErrorLogAppender : public LogAppender {
 public:
     void append(const LogEvent&) override {
-        const std::string message = app::lastErrorMsg();
-        std::cerr << message << std::endl;
-        SystemLog::error(launcherName(), message);
+        const std::string line = withVisibleControls(app::lastErrorMsg());
+        std::cerr << line << std::endl;
+        SystemLog::error(launcherName(), line);
     }
 };
 

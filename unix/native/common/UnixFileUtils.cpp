@@ -48,6 +48,11 @@ bool isFileExists(const std::string& path) {
     return !holdsNul(path) && ::stat(path.c_str(), &status) != -1;
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat status;
+    return !holdsNul(path) && ::stat(path.c_str(), &status) != -1 && S_ISREG(status.st_mode);
+}
+
 std::string toAbsolutePath(const std::string& path) {
     if (!path.empty() && isDirSeparator(path[0])) {
         return path;

@@ -1,44 +1,27 @@
 #include <syslog.h>
 
 #include <cstring>
+#include <string_view>
 
+#include "base/Utf8.h"
 #include "platform/SystemLog.h"
 
 namespace SystemLog {
 
 namespace {
 
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The number of bytes of the UTF-8 character that `lead` starts; 0 for a
-// byte that starts none.
-std::size_t characterLength(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC0 && lead < 0xE0) {
-        return 2;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        return 3;
-    } else if (lead >= 0xF0 && lead < 0xF8) {
-        return 4;
-    }
-    return 0;
-}
-
 // Where a message longer than the cap is cut: at the cap, or before the
-// character that the cap would split.
+// UTF-8 character that the cap would split. A character is at most four
+// bytes long, so one that the cut splits starts at most three before it.
 std::size_t cutPosition(const std::string& message) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(message[i]); };
-    const std::size_t maxContinuations = 3;
-    std::size_t start = maxRecordBytes;
-    while (maxRecordBytes - start < maxContinuations && isContinuation(byte(start))) {
-        --start;
+    const std::string_view text(message);
+    for (std::size_t before = 1; before <= 3; ++before) {
+        const std::size_t start = maxRecordBytes - before;
+        if (Utf8::sequenceLength(text.substr(start)) > before) {
+            return start;
+        }
     }
-    const bool splits =
-        start < maxRecordBytes && start + characterLength(byte(start)) > maxRecordBytes;
-    return splits ? start : maxRecordBytes;
+    return maxRecordBytes;
 }
 
 }  // namespace
