@@ -12,18 +12,6 @@
 
 namespace {
 
-const char* severityName(Severity severity) {
-    switch (severity) {
-        case Severity::Error:
-            return "error";
-        case Severity::Warning:
-            return "warning";
-        case Severity::Note:
-            break;
-    }
-    return "note";
-}
-
 // The rows of the manual's table of codes: code to severity.
 std::map<std::string, std::string> manualCodes() {
     std::ifstream in(ZELT_SOURCE_DIR "/docs/zelt-check.md");

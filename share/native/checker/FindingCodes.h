@@ -9,6 +9,19 @@
 // but probably not as meant (status 2). A note: for information only.
 enum class Severity { Error, Warning, Note };
 
+// A severity as the reports name it.
+constexpr const char* severityName(Severity severity) {
+    switch (severity) {
+        case Severity::Error:
+            return "error";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Note:
+            break;
+    }
+    return "note";
+}
+
 // A kind of finding. Its code never changes meaning, so that a packager can
 // ignore it by name and a tool can match it; a new kind gets a new code.
 struct FindingCode {

@@ -83,18 +83,6 @@ void writeJsonArchitectures(std::ostream& out, const char* name,
 // before the status they decide.
 constexpr Severity textOrder[] = {Severity::Note, Severity::Warning, Severity::Error};
 
-const char* severityName(Severity severity) {
-    switch (severity) {
-        case Severity::Error:
-            return "error";
-        case Severity::Warning:
-            return "warning";
-        case Severity::Note:
-            break;
-    }
-    return "note";
-}
-
 void writeTextFinding(std::ostream& out, const Finding& finding) {
     out << severityName(finding.code.severity) << "[" << finding.code.code << "]: ";
     if (!finding.file.empty()) {
