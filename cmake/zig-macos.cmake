@@ -13,13 +13,15 @@
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_VERSION 20.0)
 set(CMAKE_SYSTEM_PROCESSOR ${ZELT_MACOS_ARCH})
+# The oldest macOS the programs run on: the compilers' target and the
+# minimum version the linker records.
 set(CMAKE_OSX_DEPLOYMENT_TARGET 11.0)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZELT_MACOS_ARCH ZIG ZELT_MACOS_CLANG)
 
 if(ZELT_MACOS_ARCH STREQUAL "arm64")
-  set(zig_target aarch64-macos.11.0)
+  set(zig_target aarch64-macos.${CMAKE_OSX_DEPLOYMENT_TARGET})
 elseif(ZELT_MACOS_ARCH STREQUAL "x86_64")
-  set(zig_target x86_64-macos.11.0)
+  set(zig_target x86_64-macos.${CMAKE_OSX_DEPLOYMENT_TARGET})
 else()
   message(FATAL_ERROR "ZELT_MACOS_ARCH must be arm64 or x86_64, not \"${ZELT_MACOS_ARCH}\"")
 endif()
@@ -66,7 +68,7 @@ for arg; do
         exec '${ZIG}' ${mode} -target ${zig_target} \"$@\" ;;
     esac
 done
-exec '${zelt_macos_clang}' --target=${ZELT_MACOS_ARCH}-apple-macos11.0 -fuse-ld=lld \\
+exec '${zelt_macos_clang}' --target=${ZELT_MACOS_ARCH}-apple-macos${CMAKE_OSX_DEPLOYMENT_TARGET} -fuse-ld=lld \\
     -isysroot '${sysroot}' -nostdlib++ \"$@\" ${cxx_runtime}
 ")
 endforeach()

@@ -66,7 +66,10 @@ inspect() {
         local exported
         exported=$("$llvm/llvm-objdump" --macho --exports-trie "$thin" |
             awk '$1 ~ /^0x/ { print $2 }' | LC_ALL=C sort)
-        [ "$exported" = "$launcher_exports" ] || fail "$what: exports $(echo $exported)"
+        if [ "$exported" != "$launcher_exports" ]; then
+            fail "$what: $(wc -l <<<"$exported") exports, not the five:" \
+                "$(diff <(echo "$launcher_exports") <(echo "$exported") | grep '^[<>]' | head -8)"
+        fi
         echo "  exports: $(echo $exported)"
         if ! LC_ALL=C grep -qaF "zelt-launcher $version" "$thin"; then
             fail "$what: no 'zelt-launcher $version' in the file"
