@@ -58,14 +58,16 @@ list(JOIN cxx_runtime " " cxx_runtime)
 
 # One driver per language: Zig whenever a source is compiled (without the
 # linker's -v of CMake's probe, which Zig refuses), clang with ld64.lld for a
-# link of object files.
+# link of object files. Zig emits debug information unless told otherwise,
+# and the linker would then name every object file by its path in the build:
+# as with clang, only a -g of the build's own adds it.
 foreach(mode cc c++)
   file(WRITE ${tools}/${mode} "#!/bin/sh
 for arg; do
     case $arg in
     -c|-E|-M|-MM|*.c|*.cpp|*.cc|*.cxx)
         for arg; do shift; [ \"$arg\" = -Wl,-v ] || set -- \"$@\" \"$arg\"; done
-        exec '${ZIG}' ${mode} -target ${zig_target} \"$@\" ;;
+        exec '${ZIG}' ${mode} -target ${zig_target} -g0 \"$@\" ;;
     esac
 done
 exec '${zelt_macos_clang}' --target=${ZELT_MACOS_ARCH}-apple-macos${CMAKE_OSX_DEPLOYMENT_TARGET} -fuse-ld=lld \\
@@ -84,6 +86,11 @@ set(CMAKE_C_COMPILER ${tools}/cc)
 set(CMAKE_CXX_COMPILER ${tools}/c++)
 set(CMAKE_AR ${tools}/ar CACHE FILEPATH "Archiver")
 set(CMAKE_RANLIB ${tools}/ranlib CACHE FILEPATH "Archive indexer")
+# CMake knows no runtime search path for a Darwin it does not run on, and
+# would name each library by its absolute path in the build; a Mac's build
+# names it @rpath/{file}, here as well.
+set(CMAKE_INSTALL_NAME_DIR @rpath)
+set(CMAKE_BUILD_WITH_INSTALL_NAME_DIR ON)
 find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-name-tool-14
   NO_CMAKE_FIND_ROOT_PATH)
 
