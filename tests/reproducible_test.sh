@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the launcher and the checker of the release preset in two copies of
-# the sources at differently named places, with the given compilers, and
-# expects the same bytes from both, holding neither place.
-#   reproducible_test.sh CMAKE SOURCE_DIR C_COMPILER CXX_COMPILER
+# Builds the TARGETS of PRESET in two copies of the sources at differently
+# named places and expects the same bytes in both for every OUTPUT, a file
+# or a directory of files, named relative to the copy; none may hold its
+# build's place.
+#   reproducible_test.sh CMAKE SOURCE_DIR PRESET "TARGET..." "OUTPUT..." [CONFIGURE_ARG...]
 set -euo pipefail
-cmake=$1 source=$2 cc=$3 cxx=$4
+cmake=$1 source=$2 preset=$3
+read -ra targets <<<"$4"
+read -ra outputs <<<"$5"
+shift 5
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -13,21 +17,33 @@ for copy in "${copies[@]}"; do
     mkdir -p "$copy"
     tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
     if ! (cd "$copy" &&
-          "$cmake" --preset release -DBUILD_TESTING=OFF -DZELT_BENCH=OFF \
-              -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
-          "$cmake" --build build/release --target applauncher zelt-check -j 2) >"$copy.log" 2>&1
+          "$cmake" --preset "$preset" "$@" &&
+          "$cmake" --build --preset "$preset" --target "${targets[@]}" -j 2) >"$copy.log" 2>&1
     then
         cat "$copy.log" >&2
         exit 1
     fi
 done
 
-for program in applauncher zelt-check; do
-    built=("${copies[0]}/build/release/$program" "${copies[1]}/build/release/$program")
+files=()
+for output in "${outputs[@]}"; do
+    if [ -d "${copies[0]}/$output" ]; then
+        listed=()
+        for copy in "${copies[@]}"; do
+            listed+=("$(cd "$copy/$output" && find . -type f | sort)")
+        done
+        [ "${listed[0]}" = "${listed[1]}" ] || { echo "$output: other files" >&2; exit 1; }
+        while read -r file; do files+=("$output/${file#./}"); done <<<"${listed[0]}"
+    else
+        files+=("$output")
+    fi
+done
+for file in "${files[@]}"; do
+    built=("${copies[0]}/$file" "${copies[1]}/$file")
     sha256sum "${built[@]}"
     cmp "${built[@]}"
     if grep -qaF "$tmp" "${built[@]}"; then
-        echo "$program holds its build's path" >&2
+        echo "$file holds its build's path" >&2
         exit 1
     fi
 done

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <system_error>
 
+// mkdtemp(): POSIX declares it here; macOS declares it nowhere else.
+#include <unistd.h>
+
 TempDir::TempDir(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
