@@ -36,13 +36,11 @@ foreach(arch IN LISTS architectures)
   )
   set(previous zelt-${arch})
   list(APPEND installations ${stage}/${arch})
-  list(APPEND standins ${PROJECT_BINARY_DIR}/${arch}/standin/libxelo.dylib)
 endforeach()
 
 add_custom_target(universal ALL
   COMMAND ${CMAKE_COMMAND} -DLIPO=${lipo} -DOUTPUT=${stage}/universal "-DINPUTS=${installations}"
           -P ${PROJECT_SOURCE_DIR}/cmake/MergeUniversal.cmake
-  COMMAND ${lipo} ${standins} -create -output ${PROJECT_BINARY_DIR}/libxelo.dylib
   DEPENDS ${previous}
   VERBATIM
 )
@@ -50,14 +48,14 @@ add_custom_target(universal ALL
 enable_testing()
 add_test(NAME macho_inspection
   COMMAND ${PROJECT_SOURCE_DIR}/tests/macho_inspection_test.sh ${llvm_bin} ${PROJECT_VERSION}
-          ${stage}/universal ${PROJECT_BINARY_DIR}/libxelo.dylib)
+          ${stage}/universal)
 # The universal programs, built twice elsewhere without the tests, must be
 # the same bytes.
 if(ZELT_MACOS_CROSS_TESTS)
   add_test(NAME reproducible
     COMMAND ${PROJECT_SOURCE_DIR}/tests/reproducible_test.sh
             ${CMAKE_COMMAND} ${PROJECT_SOURCE_DIR} macos-cross universal
-            "build/macos-cross/stage/universal build/macos-cross/libxelo.dylib"
+            build/macos-cross/stage/universal
             -DZELT_MACOS_CROSS_TESTS=OFF -DZIG=${ZIG})
   set_tests_properties(reproducible PROPERTIES TIMEOUT 1800)
 endif()

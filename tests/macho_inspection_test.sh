@@ -4,14 +4,19 @@
 # LC_BUILD_VERSION for macOS with minimum 11.0, every undefined symbol bound
 # to a library, only the allowed libraries loaded; for the launcher, an
 # export trie of exactly main and the four functions of the runtime's
-# interface, and the text "zelt-launcher VERSION". The programs are found by name in the universal
-# installation INSTALL_ROOT, wherever the install rules place them.
-#   macho_inspection_test.sh LLVM_BIN_DIR VERSION INSTALL_ROOT LIBRARY
+# interface, and the text "zelt-launcher VERSION". The programs and the
+# dry-run runtime are found by name in the universal installation
+# INSTALL_ROOT, wherever the install rules place them.
+#   macho_inspection_test.sh LLVM_BIN_DIR VERSION INSTALL_ROOT
 set -euo pipefail
-llvm=$1 version=$2 root=$3 library=$4
+llvm=$1 version=$2 root=$3
 launcher=$(find "$root" -type f -name applauncher)
 checker=$(find "$root" -type f -name zelt-check)
-[ -f "$launcher" ] && [ -f "$checker" ] || { echo "no applauncher and zelt-check in $root" >&2; exit 1; }
+library=$(find "$root" -type f -name 'libxelo*.dylib')
+if [ ! -f "$launcher" ] || [ ! -f "$checker" ] || [ ! -f "$library" ]; then
+    echo "no applauncher, zelt-check and libxelo*.dylib in $root" >&2
+    exit 1
+fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
