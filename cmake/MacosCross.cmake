@@ -38,6 +38,18 @@ foreach(arch IN LISTS architectures)
   list(APPEND installations ${stage}/${arch})
 endforeach()
 
+# zelt-check for this machine, which reads the Mach-O files as a packager
+# who assembles a Mac's bundle on Linux does.
+ExternalProject_Add(zelt-host
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${PROJECT_BINARY_DIR}/host
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DZELT_WERROR=ON -DZELT_BENCH=OFF -DBUILD_TESTING=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 2 --target zelt-check
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  DEPENDS ${previous}
+)
+
 add_custom_target(universal ALL
   COMMAND ${CMAKE_COMMAND} -DLIPO=${lipo} -DOUTPUT=${stage}/universal "-DINPUTS=${installations}"
           -P ${PROJECT_SOURCE_DIR}/cmake/MergeUniversal.cmake
@@ -49,6 +61,9 @@ enable_testing()
 add_test(NAME macho_inspection
   COMMAND ${PROJECT_SOURCE_DIR}/tests/macho_inspection_test.sh ${llvm_bin} ${PROJECT_VERSION}
           ${stage}/universal)
+add_test(NAME macho_architectures
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/macho_architectures_test.sh ${PROJECT_BINARY_DIR}/host/zelt-check
+          ${llvm_bin} ${stage}/universal)
 # The universal programs, built twice elsewhere without the tests, must be
 # the same bytes.
 if(ZELT_MACOS_CROSS_TESTS)
