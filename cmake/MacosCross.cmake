@@ -59,7 +59,7 @@ add_custom_target(universal ALL
 
 enable_testing()
 add_test(NAME macho_inspection
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/macho_inspection_test.sh ${llvm_bin} ${PROJECT_VERSION}
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/macho_files_test.sh ${llvm_bin} ${PROJECT_VERSION}
           ${stage}/universal)
 add_test(NAME macho_architectures
   COMMAND ${PROJECT_SOURCE_DIR}/tests/macho_architectures_test.sh ${PROJECT_BINARY_DIR}/host/zelt-check

@@ -7,7 +7,7 @@
 # interface, and the text "zelt-launcher VERSION". The programs and the
 # dry-run runtime are found by name in the universal installation
 # INSTALL_ROOT, wherever the install rules place them.
-#   macho_inspection_test.sh LLVM_BIN_DIR VERSION INSTALL_ROOT
+#   macho_files_test.sh LLVM_BIN_DIR VERSION INSTALL_ROOT
 set -euo pipefail
 llvm=$1 version=$2 root=$3
 launcher=$(find "$root" -type f -name applauncher)
