@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/tstrings.h"
+
 namespace {
 
 // "a Mach-O file", "an ELF file", or what the header is not.
@@ -41,11 +43,7 @@ std::vector<std::string> architectureNames(const BinaryArchitectures& binary) {
 }
 
 std::string joinedNames(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
-    }
-    return text.empty() ? "none" : text;
+    return names.empty() ? "none" : tstrings::join(names.begin(), names.end(), ", ");
 }
 
 std::vector<Finding> architectureErrors(const std::string& launcherPath,

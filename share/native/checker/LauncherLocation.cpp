@@ -37,11 +37,7 @@ std::vector<std::string> regularFiles(const std::string& dir, bool executableOnl
 }
 
 std::string listed(const std::vector<std::string>& names) {
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        list += (i == 0 ? "" : ", ") + names[i];
-    }
-    return list;
+    return tstrings::join(names.begin(), names.end(), ", ");
 }
 
 }  // namespace
